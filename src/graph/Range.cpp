@@ -1,0 +1,45 @@
+// The density range: the two sliders, the range marks and text, and the graph's
+// pointer readout and clearing press.
+
+#include "window/frm1.h"
+
+void frm1::DrawRange() {
+    picGraph->Cls();
+    picGraph->setForeColor(0x808080);
+    picGraph->setDrawWidth(1);
+    picGraph->Line(kara + 22, 0, kara + 22, 10000);
+    picGraph->Line(made + 22, 0, made + 22, 10000);
+    picSen->Cls();
+    picSen->setCurrentX(60);
+    picSen->setCurrentY(0);
+    picSen->setFontSize(9);
+    picSen->Print(QString::number(kara) + QStringLiteral("～") + QString::number(made));
+}
+
+void frm1::hscl1_Change(int Index) {
+    if (Index == 0) kara = Integer(hscl1[0]->Value());
+    else made = Integer(hscl1[1]->Value());
+    // The upper end never stays below the lower; the assignment raises Change of
+    // hscl1(1) at once, which stores made before this goes on.
+    if (hscl1[0]->Value() > hscl1[1]->Value()) hscl1[1]->assignValue(hscl1[0]->Value());
+    DrawRange();
+}
+
+void frm1::hscl1_Scroll(int Index) { hscl1_Change(Index); }
+
+void frm1::picGraph_MouseMove(int, int, float X, float) {
+    picSen->Cls();
+    Integer d = 0;
+    if (X < 22) d = 0;
+    else if (X > 277) d = 255;
+    else d = CInt(double(X) - 22);
+    picSen->setCurrentX(100);
+    picSen->setCurrentY(0);
+    picSen->setFontSize(9);
+    picSen->Print(PrintForm(d));
+}
+
+void frm1::picGraph_MouseDown(int, int, float, float) {
+    picGraph->Cls();
+    PrintResult();
+}

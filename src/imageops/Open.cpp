@@ -1,0 +1,22 @@
+// Opening a picture file into the work area and the undo copy.
+
+#include "window/frm1.h"
+
+void frm1::cmdHiraku_Click() {
+    clearSelection();
+    CommonDialog1.Flags = CommonDialog::cdlOFNExplorer | CommonDialog::cdlOFNAllowMultiselect;
+    CommonDialog1.Filter = QStringLiteral("jpg･gif･bmpファイル|*.jpg;*.jpeg;*.gif;*.bmp|");
+    const bool chosen = CommonDialog1.ShowOpen(this);
+    lblPath->setCaption(CommonDialog1.FileName);
+    // A cancel loads nothing. The file is decoded once, and the one picture goes
+    // into both boxes; a file that cannot be read leaves both as they were.
+    if (chosen) {
+        if (const auto picture = PictureBox::LoadPicture(lblPath->text());
+            picture && !picture->isNull()) {
+            picMain->setPicture(*picture);
+            picSub1->setPicture(picMain->Picture());
+        }
+    }
+    picGraph->Cls();
+    cmdScan->setFocus();
+}

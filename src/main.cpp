@@ -1,0 +1,13 @@
+#include "window/Fonts.h"
+#include "window/frm1.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pixanta"));
+    registerFontSubstitutes();
+    frm1 window;
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,164 @@
+// The scan: every pixel of the rectangle (or of the whole picture) tallied into
+// the histogram and the range count, with live bars and progress.
+
+#include "measure/Tally.h"
+#include "window/frm1.h"
+
+#include <QElapsedTimer>
+
+Channel scanChannel(const frm1& w);
+
+namespace {
+constexpr Long kYellow = 0x0000FFFF;
+constexpr qint64 kFrameMs = 16; // about 60 frames a second
+} // namespace
+
+void frm1::drawBars() {
+    const double baseline = CInt(picGraph->ScaleHeight() - 10);
+    for (int i = 0; i <= 51; ++i)
+        picGraph->Line(5 * i + 22, baseline, 5 * i + 22, baseline - dosu[size_t(i)]);
+}
+
+void frm1::CountPixel() {
+    const int bin = IntOf(c / 5.0);
+    ++dosu[size_t(bin)];
+    drawBars();
+    ten += 1;
+    if (c < kara) return;
+    if (c > made) return;
+    kazu += 1;
+    if (chk1->Value() == 1) {
+        picMain->setDrawMode(PictureBox::CopyPen);
+        // Exactly the one pixel just read: a wider mark would cover pixels not yet read.
+        picMain->setDrawWidth(1);
+        picMain->PSet(Xm, Ym, kYellow);
+    }
+}
+
+void frm1::cmdScan_Click() {
+    cmdScan->setText(QStringLiteral("スキャン中"));
+    lbl4->setVisible(false);
+    dosu.fill(0);
+    ten = 0;
+    kazu = 0;
+    DrawRange();
+    picGraph->setAutoRedraw(false);
+    picGraph->setDrawWidth(1);
+    if (opt1[1]->Value()) picGraph->setForeColor(RGB(255, 0, 0));
+    else if (opt1[2]->Value()) picGraph->setForeColor(RGB(0, 255, 0));
+    else if (opt1[3]->Value()) picGraph->setForeColor(RGB(128, 128, 255));
+    else picGraph->setForeColor(RGB(192, 192, 192));
+
+    // Sizes and sums are 32-bit, so no rectangle near the Integer limits can overflow.
+    Long w = 0, h = 0;
+    if (Xf != 0 || Yf != 0 || Xn != 0 || Yn != 0) {
+        if (Xf > Xn) std::swap(Xf, Xn);
+        if (Yf > Yn) std::swap(Yf, Yn);
+        w = Long(Xn) - Long(Xf);
+        h = Long(Yn) - Long(Yf);
+    } else {
+        w = CLng(picMain->ScaleWidth());
+        h = CLng(picMain->ScaleHeight());
+    }
+    picSen->setVisible(false);
+    ProgressBar1->setVisible(true);
+    ProgressBar1->setMaximum(h);
+    if (scanEngine == ScanEngine::PerPixel) scanPerPixel(Xf, Yf, w, h);
+    else scanFast(Xf, Yf, w, h);
+    ProgressBar1->setVisible(false);
+    picSen->setVisible(true);
+    PrintResult();
+    cmdScan->setText(QStringLiteral("スキャン"));
+    picGraph->setAutoRedraw(true);
+}
+
+void frm1::scanPerPixel(Long x0, Long y0, Long w, Long h) {
+    const Long lastRow = y0 + h - 1, lastCol = x0 + w - 1;
+    for (Long r = y0; r <= lastRow; ++r) {
+        for (Long x = x0; x <= lastCol; ++x) {
+            Xm = Integer(x);
+            Ym = Integer(r);
+            ReadPixel();
+            CountPixel();
+        }
+        ProgressBar1->setValue(r - y0);
+    }
+}
+
+void frm1::scanFast(Long x0, Long y0, Long w, Long h) {
+    if (w <= 0 || h <= 0) return; // visits no pixel
+    const Channel ch = scanChannel(*this);
+    const bool mark = chk1->Value() == 1;
+    const QImage& look = picMain->Image();
+    TallyArea in;
+    in.left = std::max<Long>(x0, 0);
+    in.right = std::min<Long>(x0 + w, look.width());
+    in.top = std::max<Long>(y0, 0);
+    in.bottom = std::min<Long>(y0 + h, look.height());
+    const bool anyInside = in.left < in.right && in.top < in.bottom;
+
+    Histogram256 hist{};
+    // Points outside the picture read as density 255; they are counted, not visited.
+    const double insideCount =
+        anyInside ? double(in.right - in.left) * double(in.bottom - in.top) : 0.0;
+    hist[255] += std::uint64_t(double(w) * double(h) - insideCount);
+
+    // The last pixel read inside the picture is read again at the end, as it was
+    // before its own mark, to leave the readouts as the per-pixel scan does.
+    const QPoint lastInside(in.right - 1, in.bottom - 1);
+    PixelRows px{};
+    QRgb saved = 0;
+    if (anyInside) {
+        px = mark ? PixelRows::writing(picMain->beginDirectDraw()) : PixelRows::reading(look);
+        saved = px.row(lastInside.y())[lastInside.x()];
+    }
+
+    QElapsedTimer frame;
+    frame.start();
+    const int band = std::max(1, (1 << 20) / std::max(1, in.right - in.left));
+    for (int top = in.top; anyInside && top < in.bottom; top += band) {
+        TallyArea part = in;
+        part.top = top;
+        part.bottom = std::min(in.bottom, top + band);
+        tallyParallel(px, part, ch, hist, mark, kara, made);
+        if (frame.elapsed() >= kFrameMs && part.bottom < in.bottom) {
+            // Show the bars as they stand and the progress, without taking input.
+            dosu = fold(hist, kara, made).dosu;
+            drawBars();
+            ProgressBar1->setValue(part.bottom - 1 - y0);
+            picGraph->repaint();
+            ProgressBar1->repaint();
+            emit scanFrame();
+            frame.restart();
+        }
+    }
+
+    const Folded f = fold(hist, kara, made);
+    dosu = f.dosu;
+    ten = f.ten;
+    kazu = f.kazu;
+    drawBars();
+    ProgressBar1->setValue(h - 1);
+
+    if (anyInside) {
+        QRgb& last = px.row(lastInside.y())[lastInside.x()];
+        last = saved;
+        Xm = Integer(lastInside.x());
+        Ym = Integer(lastInside.y());
+        ReadPixel();
+        const bool lastMarked = mark && c >= kara && c <= made;
+        if (lastMarked) last = kYellowPixel;
+        if (mark)
+            picMain->endDirectDraw(QRect(QPoint(in.left, in.top), QPoint(in.right - 1, in.bottom - 1)));
+    }
+    if (mark && kazu > 0) { // as the marks of the per-pixel scan leave the pen
+        picMain->setDrawMode(PictureBox::CopyPen);
+        picMain->setDrawWidth(1);
+    }
+    const Long lastX = x0 + w - 1, lastY = y0 + h - 1;
+    if (!anyInside || lastX != Xm || lastY != Ym) {
+        Xm = Integer(lastX);
+        Ym = Integer(lastY);
+        ReadPixel();
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The counting core of a scan: densities, a 256-count histogram of a block of
+// rows, and its folding into the 52 bins and the in-range count.
+
+#include "measure/Numbers.h"
+
+#include <QImage>
+#include <array>
+#include <cstdint>
+
+enum class Channel { Average, Red, Green, Blue };
+
+// Density of a colour in a channel; the average rounds to nearest ((sum + 1) / 3).
+constexpr int densityOf(int r, int g, int b, Channel ch) {
+    switch (ch) {
+    case Channel::Red: return r;
+    case Channel::Green: return g;
+    case Channel::Blue: return b;
+    default: return (r + g + b + 1) / 3;
+    }
+}
+
+using Histogram256 = std::array<std::uint64_t, 256>;
+
+struct TallyArea {
+    int left = 0, right = 0; // columns [left, right) inside the picture
+    int top = 0, bottom = 0; // rows [top, bottom) inside the picture
+};
+
+// The rows of an RGB32 picture. Taken once on the calling thread, so that the
+// workers never touch the QImage itself.
+struct PixelRows {
+    uchar* base = nullptr;
+    qsizetype stride = 0;
+    static PixelRows reading(const QImage& img) {
+        return {const_cast<uchar*>(img.constBits()), img.bytesPerLine()};
+    }
+    static PixelRows writing(QImage& img) { return {img.bits(), img.bytesPerLine()}; }
+    QRgb* row(int y) const { return reinterpret_cast<QRgb*>(base + stride * y); }
+};
+
+// Counts the densities of the area's pixels into hist. When mark is set, each
+// pixel whose density lies in kara..made is painted yellow after it is read
+// (the rows must then come from PixelRows::writing).
+void tallyRows(PixelRows px, const TallyArea& area, Channel ch, Histogram256& hist, bool mark,
+               int kara, int made);
+
+// The same, split over every core where that pays.
+void tallyParallel(PixelRows px, const TallyArea& area, Channel ch, Histogram256& hist, bool mark,
+                   int kara, int made);
+
+struct Folded {
+    std::array<Long, 52> dosu{};
+    double ten = 0;
+    double kazu = 0;
+};
+
+// Bin i takes densities 5i..5i+4, bin 51 density 255 alone; a bin saturates at the Long limit.
+Folded fold(const Histogram256& hist, int kara, int made);
+
+constexpr QRgb kYellowPixel = 0xFFFFFF00u;

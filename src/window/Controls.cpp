@@ -1,0 +1,238 @@
+#include "window/Controls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QApplication>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
+
+QColor colourOf(std::int32_t c) {
+    const auto v = static_cast<std::uint32_t>(c);
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+void setBackground(QWidget* w, std::int32_t bbggrr) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, colourOf(bbggrr));
+    pal.setColor(QPalette::Base, colourOf(bbggrr));
+    pal.setColor(QPalette::Button, colourOf(bbggrr));
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+// ---------------------------------------------------------------- scroll bar
+
+namespace {
+QStyle* slimStyle();
+}
+
+HScrollBar::HScrollBar(int index, QWidget* parent) : QScrollBar(Qt::Horizontal, parent), m_index(index) {
+    setStyle(slimStyle());
+    setFocusPolicy(Qt::StrongFocus); // like every control with a tab index
+    setSingleStep(1);
+    setTracking(true);
+    connect(this, &QAbstractSlider::valueChanged, this, &HScrollBar::valueMoved);
+    connect(this, &QAbstractSlider::sliderReleased, this, [this] {
+        if (!m_scrolled) return;
+        m_scrolled = false;
+        emit Change(m_index); // the end of a thumb drag
+    });
+}
+
+void HScrollBar::assignValue(int v) {
+    ++m_assigning;
+    setValue(v);
+    --m_assigning;
+}
+
+void HScrollBar::valueMoved(int) {
+    if (isSliderDown() && m_assigning == 0) {
+        m_scrolled = true;
+        emit Scroll(m_index);
+    } else {
+        emit Change(m_index);
+    }
+}
+
+namespace {
+// Arrow buttons as wide as the bar is high, so that a slim bar keeps its arrows
+// where the hit test finds them.
+class SlimScrollStyle : public QProxyStyle {
+public:
+    SlimScrollStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidget* w) const override {
+        if (m == PM_ScrollBarExtent && w) return std::max(5, w->height());
+        if (m == PM_ScrollBarSliderMin) return 5;
+        return QProxyStyle::pixelMetric(m, opt, w);
+    }
+    int styleHint(StyleHint h, const QStyleOption* opt, const QWidget* w,
+                  QStyleHintReturn* r) const override {
+        if (h == SH_ScrollBar_Transient) return 0;
+        return QProxyStyle::styleHint(h, opt, w, r);
+    }
+};
+
+QStyle* slimStyle() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new SlimScrollStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+} // namespace
+
+void HScrollBar::paintEvent(QPaintEvent*) {
+    // Slim bars are drawn by hand at the rectangles the style hit-tests.
+    QPainter p(this);
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    auto sub = [&](QStyle::SubControl sc) {
+        return style()->subControlRect(QStyle::CC_ScrollBar, &opt, sc, this);
+    };
+    p.fillRect(rect(), QColor(224, 224, 224));
+    auto arrow = [&](QRect box, bool left) {
+        p.setPen(QColor(120, 120, 120));
+        p.setBrush(QColor(240, 240, 240));
+        p.drawRect(box.adjusted(0, 0, -1, -1));
+        const int cy = box.center().y(), cx = box.center().x();
+        const int h = std::max(1, box.height() / 2 - 1);
+        QPolygon tri;
+        if (left) tri << QPoint(cx - h / 2, cy) << QPoint(cx + h / 2 + 1, cy - h) << QPoint(cx + h / 2 + 1, cy + h);
+        else tri << QPoint(cx + h / 2 + 1, cy) << QPoint(cx - h / 2, cy - h) << QPoint(cx - h / 2, cy + h);
+        p.setBrush(QColor(40, 40, 40));
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(tri);
+    };
+    arrow(sub(QStyle::SC_ScrollBarSubLine), true);
+    arrow(sub(QStyle::SC_ScrollBarAddLine), false);
+    const QRect thumb = sub(QStyle::SC_ScrollBarSlider);
+    p.setBrush(isSliderDown() ? QColor(170, 170, 170) : QColor(200, 200, 200));
+    p.setPen(QColor(110, 110, 110));
+    p.drawRect(thumb.adjusted(0, 0, -1, -1));
+    if (hasFocus()) {
+        p.setPen(QPen(QColor(0, 0, 0), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(thumb.adjusted(1, 1, -2, -2));
+    }
+}
+
+// ------------------------------------------------------------------ text box
+
+TextBox::TextBox(int index, QWidget* parent) : QPlainTextEdit(parent), m_index(index) {
+    setFrameShape(QFrame::NoFrame);
+    setReadOnly(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::ArrowCursor);
+    viewport()->installEventFilter(this);
+    document()->setDocumentMargin(1);
+}
+
+void TextBox::setText(const QString& text) {
+    m_text = text;
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    setPlainText(shown);
+}
+
+bool TextBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (viewport()->rect().contains(me->position().toPoint())) emit Click(m_index);
+        return true;
+    }
+    return QPlainTextEdit::eventFilter(watched, event);
+}
+
+// --------------------------------------------------------------------- label
+
+Label::Label(QWidget* parent) : QLabel(parent) {
+    setAttribute(Qt::WA_NoMousePropagation);
+    setMouseTracking(true);
+    setTransparent(true);
+}
+
+void Label::setTransparent(bool on) { setAutoFillBackground(!on); }
+
+void Label::setAutoSize(bool on) {
+    m_autoSize = on;
+    if (on) adjustSize();
+}
+
+void Label::setCaption(const QString& text) {
+    setText(text);
+    if (m_autoSize) adjustSize();
+}
+
+void Label::mousePressEvent(QMouseEvent* e) { e->accept(); }
+void Label::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
+void Label::mouseMoveEvent(QMouseEvent* e) { e->accept(); }
+void Label::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
+
+// ------------------------------------------------------------ command button
+
+CommandButton::CommandButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoDefault(false);
+}
+
+void CommandButton::setFaceColour(std::int32_t bbggrr) {
+    const QColor c = colourOf(bbggrr);
+    setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black;"
+                                 " border: 1px solid #404040; border-radius: 0px; padding: 0px; }"
+                                 "QPushButton:pressed { background-color: %2; }"
+                                 "QPushButton:focus { border: 1px dotted black; }")
+                      .arg(c.name(), c.darker(125).name()));
+}
+
+void CommandButton::mousePressEvent(QMouseEvent* e) {
+    const auto b = e->button();
+    const int button = b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 0;
+    const auto m = e->modifiers();
+    const int shift = ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) |
+                      ((m & Qt::AltModifier) ? 4 : 0);
+    emit MouseDown(button, shift, float(e->position().x() * 15), float(e->position().y() * 15));
+    QPushButton::mousePressEvent(e);
+}
+
+// ------------------------------------------------------------- option button
+
+OptionButton::OptionButton(int index, QWidget* parent) : QRadioButton(parent), m_index(index) {
+    setAutoExclusive(true); // groups by container
+    setStyleSheet(QStringLiteral("QRadioButton { spacing: 1px; }"
+                                 "QRadioButton::indicator { width: 8px; height: 8px; }"));
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on) emit Click(m_index);
+    });
+}
+
+CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
+    setStyleSheet(QStringLiteral("QCheckBox { spacing: 0px; }"
+                                 "QCheckBox::indicator { width: 8px; height: 8px; }"));
+}
+
+Frame::Frame(bool border, QWidget* parent) : QFrame(parent) {
+    setFrameShape(border ? QFrame::Box : QFrame::NoFrame);
+    setFrameShadow(QFrame::Plain);
+    setLineWidth(1);
+}
+
+LineControl::LineControl(QPoint from, QPoint to, std::int32_t bbggrr, QWidget* parent)
+    : QWidget(parent), m_colour(colourOf(bbggrr)) {
+    const QRect box = QRect(from, to).normalized();
+    setGeometry(box.x(), box.y(), box.width(), box.height());
+    m_from = from - box.topLeft();
+    m_to = to - box.topLeft();
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LineControl::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(m_colour);
+    p.drawLine(m_from, m_to);
+}

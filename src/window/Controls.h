@@ -1,0 +1,135 @@
+#pragma once
+// Thin adapters that give Qt's widgets the members and events the window relies on:
+// indexed events for control arrays, a scroll bar whose Change is raised inside
+// an assignment, labels that take the pointer over their rectangle, and so on.
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <cstdint>
+
+QColor colourOf(std::int32_t bbggrr);
+// Fills a widget's background with a colour value.
+void setBackground(QWidget* w, std::int32_t bbggrr);
+
+class HScrollBar : public QScrollBar {
+    Q_OBJECT
+public:
+    explicit HScrollBar(int index, QWidget* parent = nullptr);
+    int Index() const { return m_index; }
+    int Value() const { return value(); }
+    // Assigning a different value raises Change before this returns; an equal one raises nothing.
+    void assignValue(int v);
+
+signals:
+    void Change(int Index); // after every change of the value
+    void Scroll(int Index); // while the thumb is dragged
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void valueMoved(int value);
+    int m_index;
+    int m_assigning = 0;
+    bool m_scrolled = false;
+};
+
+class TextBox : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TextBox(int index, QWidget* parent = nullptr);
+    int Index() const { return m_index; }
+    // Text exactly as assigned, CR LF line breaks included.
+    const QString& Text() const { return m_text; }
+    void setText(const QString& text);
+
+signals:
+    void Click(int Index);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int m_index;
+    QString m_text;
+};
+
+// A label lies on its container and takes the pointer events over its rectangle.
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    explicit Label(QWidget* parent = nullptr);
+    void setTransparent(bool on);
+    void setAutoSize(bool on);
+    void setCaption(const QString& text);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    bool m_autoSize = false;
+};
+
+class CommandButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit CommandButton(const QString& caption, QWidget* parent = nullptr);
+    void setFaceColour(std::int32_t bbggrr);
+
+signals:
+    // Raised at the press of any mouse button, before the release.
+    void MouseDown(int Button, int Shift, float X, float Y);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+};
+
+class OptionButton : public QRadioButton {
+    Q_OBJECT
+public:
+    OptionButton(int index, QWidget* parent = nullptr);
+    int Index() const { return m_index; }
+    bool Value() const { return isChecked(); }
+
+signals:
+    void Click(int Index); // whenever the button becomes the one that is on
+
+private:
+    int m_index;
+};
+
+class CheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit CheckBox(QWidget* parent = nullptr);
+    int Value() const { return isChecked() ? 1 : 0; }
+};
+
+class Frame : public QFrame {
+    Q_OBJECT
+public:
+    Frame(bool border, QWidget* parent = nullptr);
+};
+
+// A straight line drawn on its container, beneath the windowed controls.
+class LineControl : public QWidget {
+    Q_OBJECT
+public:
+    LineControl(QPoint from, QPoint to, std::int32_t bbggrr, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPoint m_from, m_to;
+    QColor m_colour;
+};

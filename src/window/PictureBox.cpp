@@ -1,0 +1,509 @@
+#include "window/PictureBox.h"
+#include "window/Parallel.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kDotsPerMeter96 = 3780; // 96 dpi, so point sizes match the screen
+
+QImage blank(QSize size, BoxColour back) {
+    QImage img(size, QImage::Format_RGB32);
+    if (img.isNull()) return img;
+    img.setDotsPerMeterX(kDotsPerMeter96);
+    img.setDotsPerMeterY(kDotsPerMeter96);
+    img.fill(QColor::fromRgb(toQRgb(back)));
+    return img;
+}
+
+int roundToInt(double v) {
+    if (!(v > -1e9)) return -1000000000; // NaN and far off both land far off the image
+    if (v > 1e9) return 1000000000;
+    return static_cast<int>(std::floor(v + 0.5));
+}
+
+void applyPixel(QRgb* p, QRgb colour, bool xorPen) {
+    if (xorPen) *p ^= (colour & 0x00FFFFFFu); // keeps the alpha byte of RGB32
+    else *p = colour;
+}
+
+// A one-pixel line with both end points; dotted lines alternate two on, two off.
+QRect plotThinLine(QImage& img, int x0, int y0, int x1, int y1, QRgb colour, bool xorPen,
+                   bool dotted) {
+    const qint64 dx = qint64(x1) - x0, dy = qint64(y1) - y0;
+    const qint64 n = std::max(std::llabs(dx), std::llabs(dy));
+    const int w = img.width(), h = img.height();
+    // Only the steps that can land inside the image are walked.
+    qint64 tLo = 0, tHi = n;
+    auto clip = [&](qint64 start, qint64 d, int size) {
+        if (d == 0) {
+            if (start < 0 || start >= size) tHi = -1;
+            return;
+        }
+        double a = double(-1 - start) * double(n) / double(d);
+        double b = double(size - start) * double(n) / double(d);
+        if (a > b) std::swap(a, b);
+        tLo = std::max(tLo, qint64(std::floor(a)) - 1);
+        tHi = std::min(tHi, qint64(std::ceil(b)) + 1);
+    };
+    clip(x0, dx, w);
+    clip(y0, dy, h);
+    int minX = w, minY = h, maxX = -1, maxY = -1;
+    auto divRound = [](qint64 num, qint64 den) { // floor((num + den / 2) / den), den > 0
+        qint64 q = num + den / 2;
+        return q >= 0 ? q / den : -((-q + den - 1) / den);
+    };
+    for (qint64 t = tLo; t <= tHi; ++t) {
+        if (dotted && (t & 2) != 0) continue;
+        const qint64 x = n == 0 ? x0 : x0 + divRound(t * dx, n);
+        const qint64 y = n == 0 ? y0 : y0 + divRound(t * dy, n);
+        if (x < 0 || y < 0 || x >= w || y >= h) continue;
+        const int ix = int(x), iy = int(y);
+        applyPixel(reinterpret_cast<QRgb*>(img.scanLine(iy)) + ix, colour, xorPen);
+        minX = std::min(minX, ix), maxX = std::max(maxX, ix);
+        minY = std::min(minY, iy), maxY = std::max(maxY, iy);
+    }
+    return maxX < 0 ? QRect() : QRect(QPoint(minX, minY), QPoint(maxX, maxY));
+}
+
+// A round pen of the given width: every pixel whose centre lies within width/2 of
+// the segment, each touched once so that xor stays reversible.
+QRect plotWideLine(QImage& img, int x0, int y0, int x1, int y1, int width, QRgb colour,
+                   bool xorPen) {
+    const double r = width / 2.0;
+    const double r2 = r * r + 1e-9;
+    const int reach = int(std::ceil(r));
+    const int top = std::max(0, std::min(y0, y1) - reach);
+    const int bottom = std::min(img.height() - 1, std::max(y0, y1) + reach);
+    const double dx = double(x1) - x0, dy = double(y1) - y0;
+    const double len2 = dx * dx + dy * dy;
+    int minX = img.width(), maxX = -1;
+    for (int y = top; y <= bottom; ++y) {
+        // The points of the segment within reach of this row bound the columns to test.
+        double tA = 0, tB = 1;
+        if (dy != 0) {
+            tA = (y - reach - y0) / dy;
+            tB = (y + reach - y0) / dy;
+            if (tA > tB) std::swap(tA, tB);
+            tA = std::clamp(tA, 0.0, 1.0);
+            tB = std::clamp(tB, 0.0, 1.0);
+        }
+        const double xa = x0 + tA * dx, xb = x0 + tB * dx;
+        const int left = std::max(0, int(std::floor(std::min(xa, xb))) - reach);
+        const int right = std::min(img.width() - 1, int(std::ceil(std::max(xa, xb))) + reach);
+        QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = left; x <= right; ++x) {
+            double t = len2 > 0 ? ((x - x0) * dx + (y - y0) * dy) / len2 : 0;
+            t = std::clamp(t, 0.0, 1.0);
+            const double ex = x - (x0 + t * dx), ey = y - (y0 + t * dy);
+            if (ex * ex + ey * ey > r2) continue;
+            applyPixel(row + x, colour, xorPen);
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+        }
+    }
+    return maxX < 0 ? QRect() : QRect(minX, top, maxX - minX + 1, bottom - top + 1);
+}
+
+bool jpegHasEnd(const QByteArray& data) {
+    // Entropy-coded data never holds FF D9, so an end marker after the first
+    // scan header tells a whole file from a cut one.
+    const qsizetype sos = data.indexOf(QByteArrayView("\xFF\xDA", 2));
+    return sos >= 0 && data.indexOf(QByteArrayView("\xFF\xD9", 2), sos) >= 0;
+}
+
+bool gifHasEnd(const QByteArray& data) {
+    qsizetype i = data.size() - 1;
+    while (i >= 0 && data[i] == '\0') --i; // some writers pad after the trailer
+    return i >= 0 && data[i] == ';';
+}
+
+} // namespace
+
+QRgb toQRgb(BoxColour c) {
+    const auto v = static_cast<std::uint32_t>(c);
+    return qRgb(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+BoxColour fromQRgb(QRgb c) {
+    return BoxColour(qRed(c)) | (BoxColour(qGreen(c)) << 8) | (BoxColour(qBlue(c)) << 16);
+}
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    m_image = blank(innerSize(), m_back);
+}
+
+QSize PictureBox::innerSize() const {
+    return QSize(std::max(0, width() - 2 * m_border), std::max(0, height() - 2 * m_border));
+}
+
+QImage PictureBox::normalised(const QImage& picture, BoxColour background) {
+    if (picture.isNull()) return QImage();
+    if (picture.format() == QImage::Format_RGB32) return picture;
+    if (!picture.hasAlphaChannel()) return picture.convertToFormat(QImage::Format_RGB32);
+    // Transparent pixels show the box's background colour.
+    QImage out = blank(picture.size(), background);
+    if (out.isNull()) return out;
+    QPainter p(&out);
+    p.drawImage(0, 0, picture);
+    return out;
+}
+
+void PictureBox::setPicture(const QImage& picture) {
+    m_picture = normalised(picture, m_back);
+    m_screen = QImage();
+    const QSize inner = (m_autoSize && !m_picture.isNull()) ? m_picture.size() : innerSize();
+    rebuildImage(inner);
+    if (inner != innerSize()) resize(inner.width() + 2 * m_border, inner.height() + 2 * m_border);
+    update();
+}
+
+void PictureBox::rebuildImage(QSize inner) {
+    if (!m_picture.isNull() && m_picture.size() == inner) {
+        m_image = m_picture; // shared until something is drawn
+        m_image.setDotsPerMeterX(kDotsPerMeter96);
+        m_image.setDotsPerMeterY(kDotsPerMeter96);
+        return;
+    }
+    m_image = blank(inner, m_back);
+    if (!m_picture.isNull() && !m_image.isNull()) {
+        QPainter p(&m_image);
+        p.drawImage(0, 0, m_picture);
+    }
+}
+
+void PictureBox::setAutoSize(bool on) {
+    m_autoSize = on;
+    if (on && !m_picture.isNull()) setPicture(m_picture);
+}
+
+void PictureBox::setBorder(bool on) {
+    m_border = on ? kBorder : 0;
+    if (m_image.size() != innerSize()) rebuildImage(innerSize());
+    update();
+}
+
+void PictureBox::setScaleMode(int mode) {
+    if (mode == UserScale) {
+        m_scaleW = ScaleWidth();
+        m_scaleH = ScaleHeight();
+    }
+    m_scaleMode = mode;
+}
+
+double PictureBox::ScaleWidth() const {
+    switch (m_scaleMode) {
+    case Pixels: return innerSize().width();
+    case UserScale: return m_scaleW;
+    default: return double(innerSize().width()) * kTwipsPerPixel;
+    }
+}
+
+double PictureBox::ScaleHeight() const {
+    switch (m_scaleMode) {
+    case Pixels: return innerSize().height();
+    case UserScale: return m_scaleH;
+    default: return double(innerSize().height()) * kTwipsPerPixel;
+    }
+}
+
+void PictureBox::setScaleWidth(double w) {
+    setScaleMode(UserScale);
+    m_scaleW = w;
+}
+
+void PictureBox::setScaleHeight(double h) {
+    setScaleMode(UserScale);
+    m_scaleH = h;
+}
+
+double PictureBox::pixelsPerUnitX() const {
+    const double sw = ScaleWidth();
+    return sw != 0 ? innerSize().width() / sw : 0;
+}
+
+double PictureBox::pixelsPerUnitY() const {
+    const double sh = ScaleHeight();
+    return sh != 0 ? innerSize().height() / sh : 0;
+}
+
+QPoint PictureBox::toPixel(double x, double y) const {
+    return QPoint(roundToInt(x * pixelsPerUnitX()), roundToInt(y * pixelsPerUnitY()));
+}
+
+void PictureBox::setBackColor(BoxColour c) {
+    m_back = c;
+    m_picture = normalised(m_picture, c);
+    m_screen = QImage();
+    rebuildImage(innerSize());
+    update();
+}
+
+void PictureBox::setMousePointer(int pointer) {
+    switch (pointer) {
+    case 1: setCursor(Qt::ArrowCursor); break;
+    case 2: setCursor(Qt::CrossCursor); break;
+    default: unsetCursor(); break;
+    }
+}
+
+void PictureBox::setWidth(int twips) {
+    resize(roundToInt(double(twips) / kTwipsPerPixel), height());
+}
+
+void PictureBox::setHeight(int twips) {
+    resize(width(), roundToInt(double(twips) / kTwipsPerPixel));
+}
+
+QImage& PictureBox::target() {
+    if (m_autoRedraw) {
+        if (!m_screen.isNull()) { // the screen shows the persistent image again
+            m_screen = QImage();
+            update();
+        }
+        return m_image;
+    }
+    if (m_screen.isNull()) m_screen = m_image.copy();
+    return m_screen;
+}
+
+void PictureBox::changed(const QRect& pixels) {
+    if (pixels.isEmpty()) return;
+    update(pixels.translated(m_border, m_border).adjusted(-1, -1, 1, 1));
+}
+
+void PictureBox::Cls() {
+    if (m_autoRedraw) rebuildImage(innerSize());
+    // With AutoRedraw off only what went to the screen alone goes.
+    m_screen = QImage();
+    m_curX = 0;
+    m_curY = 0;
+    update();
+}
+
+void PictureBox::drawSegment(double x1, double y1, double x2, double y2) {
+    QImage& img = target();
+    if (img.isNull()) return;
+    const QPoint a = toPixel(x1, y1), b = toPixel(x2, y2);
+    const QRgb colour = toQRgb(m_fore);
+    const bool xorPen = m_drawMode == XorPen;
+    QRect r;
+    if (m_drawWidth <= 1)
+        r = plotThinLine(img, a.x(), a.y(), b.x(), b.y(), colour, xorPen, m_drawStyle == Dotted);
+    else
+        r = plotWideLine(img, a.x(), a.y(), b.x(), b.y(), m_drawWidth, colour, xorPen);
+    changed(r);
+}
+
+void PictureBox::Line(double x1, double y1, double x2, double y2) {
+    drawSegment(x1, y1, x2, y2);
+    m_curX = x2;
+    m_curY = y2;
+}
+
+void PictureBox::LineTo(double x2, double y2) { Line(m_curX, m_curY, x2, y2); }
+
+void PictureBox::PSet(double x, double y, BoxColour colour) {
+    const BoxColour fore = m_fore;
+    m_fore = colour;
+    drawSegment(x, y, x, y);
+    m_fore = fore;
+    m_curX = x;
+    m_curY = y;
+}
+
+void PictureBox::Print(const QString& text) {
+    QImage& img = target();
+    if (img.isNull()) return;
+    QFont f = font();
+    f.setPointSizeF(m_fontSize > 0 ? m_fontSize : 9);
+    const QPoint at = toPixel(m_curX, m_curY);
+    QRect box;
+    {
+        QPainter p(&img);
+        p.setFont(f);
+        p.setPen(QColor::fromRgb(toQRgb(m_fore)));
+        const QFontMetrics fm = p.fontMetrics();
+        p.drawText(QPointF(at.x(), at.y() + fm.ascent()), text);
+        box = QRect(at.x(), at.y(), fm.horizontalAdvance(text) + 2, fm.height());
+        // The next Print starts on the next line, at the left edge.
+        const double ppy = pixelsPerUnitY();
+        m_curY += ppy > 0 ? fm.height() / ppy : 0;
+    }
+    m_curX = 0;
+    changed(box);
+}
+
+void PictureBox::PaintPicture(const QImage& picture, double destX, double destY, double destWidth,
+                              double destHeight, double srcX, double srcY, double srcWidth,
+                              double srcHeight) {
+    QImage& img = target();
+    if (img.isNull() || picture.isNull()) return;
+    const QPoint d0 = toPixel(destX, destY), d1 = toPixel(destX + destWidth, destY + destHeight);
+    const QRect to(d0, QSize(d1.x() - d0.x(), d1.y() - d0.y()));
+    stretchNearest(picture, QRectF(srcX, srcY, srcWidth, srcHeight), img, to);
+    changed(to.intersected(img.rect()));
+}
+
+void stretchNearest(const QImage& picture, const QRectF& from, QImage& dst, const QRect& to) {
+    if (picture.isNull() || dst.isNull() || to.width() <= 0 || to.height() <= 0) return;
+    if (!(from.width() > 0) || !(from.height() > 0)) return;
+    const QImage src = picture.format() == QImage::Format_RGB32
+                           ? picture
+                           : picture.convertToFormat(QImage::Format_RGB32);
+    const QRect clip = to.intersected(dst.rect());
+    if (clip.isEmpty() || src.isNull()) return;
+    // Each target pixel takes the source pixel under its centre.
+    std::vector<int> col(size_t(clip.width()));
+    for (int x = 0; x < clip.width(); ++x) {
+        const double s = from.x() + (clip.x() + x - to.x() + 0.5) * from.width() / to.width();
+        col[size_t(x)] = std::clamp(int(std::floor(s)), 0, src.width() - 1);
+    }
+    const uchar* srcBits = src.constBits();
+    const qsizetype srcStride = src.bytesPerLine();
+    uchar* dstBits = dst.bits(); // detached here, once, before the workers start
+    const qsizetype dstStride = dst.bytesPerLine();
+    auto slices = sliceRows(clip.top(), clip.bottom() + 1, 64);
+    forEachSlice(slices, [&](const RowSlice& s) {
+        for (int y = s.begin; y < s.end; ++y) {
+            const double t = from.y() + (y - to.y() + 0.5) * from.height() / to.height();
+            const int srow = std::clamp(int(std::floor(t)), 0, src.height() - 1);
+            const auto* in = reinterpret_cast<const QRgb*>(srcBits + srcStride * srow);
+            auto* out = reinterpret_cast<QRgb*>(dstBits + dstStride * y) + clip.x();
+            for (int x = 0; x < clip.width(); ++x) out[x] = in[col[size_t(x)]];
+        }
+    });
+}
+
+BoxColour PictureBox::GetPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= m_image.width() || y >= m_image.height()) return -1;
+    return fromQRgb(reinterpret_cast<const QRgb*>(m_image.constScanLine(y))[x]);
+}
+
+QImage& PictureBox::beginDirectDraw() { return target(); }
+
+void PictureBox::endDirectDraw(const QRect& changedPixels) { changed(changedPixels); }
+
+std::optional<QImage> PictureBox::LoadPicture(const QString& path, QString* why) {
+    auto fail = [why](const QString& reason) -> std::optional<QImage> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    if (path.isEmpty()) return QImage(); // no file: the empty picture
+    const QFileInfo info(path);
+    if (!info.exists()) return fail(QStringLiteral("no such file"));
+    if (!info.isFile()) return fail(QStringLiteral("not a file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot be read"));
+    if (file.size() > (qint64(1) << 30)) return fail(QStringLiteral("file too large"));
+    QByteArray data = file.readAll();
+    if (data.isEmpty()) return fail(QStringLiteral("empty file"));
+
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (format.isEmpty()) return fail(QStringLiteral("not a picture"));
+    // Refuse what the header declares too large before anything is allocated.
+    const QSize declared = reader.size();
+    if (!declared.isValid() || declared.isEmpty()) return fail(QStringLiteral("no size"));
+    if (declared.width() > kMaxSide || declared.height() > kMaxSide ||
+        qint64(declared.width()) * declared.height() > kMaxPixels)
+        return fail(QStringLiteral("picture too large"));
+    if (format == "jpeg" && !jpegHasEnd(data)) return fail(QStringLiteral("truncated JPEG"));
+    if (format == "gif" && !gifHasEnd(data)) return fail(QStringLiteral("truncated GIF"));
+    QImageReader::setAllocationLimit(1024); // 100 Mpx at 8 bytes a pixel fits
+    QImage img;
+    if (!reader.read(&img) || img.isNull()) return fail(reader.errorString());
+    if (img.size() != declared) return fail(QStringLiteral("size differs from the header"));
+    return img;
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    const QRect all = rect();
+    if (m_border > 0) {
+        // Sunken three-dimensional border, two pixels wide.
+        p.setPen(QColor(160, 160, 160));
+        p.drawLine(0, 0, all.right(), 0);
+        p.drawLine(0, 0, 0, all.bottom());
+        p.setPen(QColor(105, 105, 105));
+        p.drawLine(1, 1, all.right() - 1, 1);
+        p.drawLine(1, 1, 1, all.bottom() - 1);
+        p.setPen(QColor(255, 255, 255));
+        p.drawLine(0, all.bottom(), all.right(), all.bottom());
+        p.drawLine(all.right(), 0, all.right(), all.bottom());
+        p.setPen(QColor(227, 227, 227));
+        p.drawLine(1, all.bottom() - 1, all.right() - 1, all.bottom() - 1);
+        p.drawLine(all.right() - 1, 1, all.right() - 1, all.bottom() - 1);
+    }
+    const QRect inner(m_border, m_border, innerSize().width(), innerSize().height());
+    const QRect damaged = event->rect().intersected(inner);
+    if (damaged.isEmpty()) return;
+    const QImage& look = ScreenLook();
+    const QRect src = damaged.translated(-m_border, -m_border).intersected(look.rect());
+    p.fillRect(damaged, QColor::fromRgb(toQRgb(m_back)));
+    if (!src.isEmpty()) p.drawImage(src.topLeft() + QPoint(m_border, m_border), look, src);
+}
+
+void PictureBox::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QSize inner = innerSize();
+    if (inner == m_image.size()) return;
+    // The persistent image follows the box's size and keeps what was drawn.
+    const QImage old = m_image;
+    m_image = blank(inner, m_back);
+    if (!old.isNull() && !m_image.isNull()) {
+        QPainter p(&m_image);
+        p.drawImage(0, 0, old);
+    }
+    m_screen = QImage();
+}
+
+void PictureBox::showEvent(QShowEvent* event) {
+    // A box shown anew is painted from its persistent image: screen-only drawing is lost.
+    m_screen = QImage();
+    QWidget::showEvent(event);
+}
+
+namespace {
+int buttonCode(Qt::MouseButtons b) {
+    return ((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0) |
+           ((b & Qt::MiddleButton) ? 4 : 0);
+}
+int shiftCode(Qt::KeyboardModifiers m) {
+    return ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) |
+           ((m & Qt::AltModifier) ? 4 : 0);
+}
+} // namespace
+
+void PictureBox::emitMouse(QMouseEvent* event, int buttons,
+                           void (PictureBox::*signal)(int, int, float, float)) {
+    const QPointF pos = event->position() - QPointF(m_border, m_border);
+    const double ppx = pixelsPerUnitX(), ppy = pixelsPerUnitY();
+    const auto x = float(ppx > 0 ? pos.x() / ppx : 0);
+    const auto y = float(ppy > 0 ? pos.y() / ppy : 0);
+    event->accept();
+    emit(this->*signal)(buttons, shiftCode(event->modifiers()), x, y);
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+    emitMouse(event, buttonCode(event->button()), &PictureBox::MouseDown);
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* event) {
+    emitMouse(event, buttonCode(event->buttons()), &PictureBox::MouseMove);
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    emitMouse(event, buttonCode(event->button()), &PictureBox::MouseUp);
+}

@@ -1,0 +1,141 @@
+#pragma once
+// A picture box: a widget with a persistent image (background colour, picture and
+// everything drawn while AutoRedraw is on) and a screen layer for what is drawn
+// while it is off. Coordinates are in the box's scale; colours are 0x00BBGGRR.
+
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+
+using BoxColour = std::int32_t; // 0x00BBGGRR; -1 is no colour
+
+// The one conversion between the system's colour values and Qt's.
+QRgb toQRgb(BoxColour c);
+BoxColour fromQRgb(QRgb c);
+
+// Nearest-neighbour stretch of a region of src onto a region of dst (clipped to dst).
+void stretchNearest(const QImage& src, const QRectF& from, QImage& dst, const QRect& to);
+
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kBorder = 2;          // sunken single border, each side
+    static constexpr int kTwipsPerPixel = 15;  // at 96 dots per inch
+    static constexpr int kMaxSide = 32767;     // largest picture side we accept
+    static constexpr qint64 kMaxPixels = 100'000'000; // largest picture area we accept
+
+    enum Mode { CopyPen = 13, XorPen = 7 };
+    enum Style { Solid = 0, Dotted = 2 };
+    enum ScaleModes { UserScale = 0, Twips = 1, Pixels = 3 };
+
+    explicit PictureBox(QWidget* parent = nullptr);
+
+    // Assigning a picture erases all drawing; a null image is the empty picture.
+    const QImage& Picture() const { return m_picture; }
+    void setPicture(const QImage& picture);
+    // The current look: picture plus what was drawn while AutoRedraw was on.
+    const QImage& Image() const { return m_image; }
+    // What the box shows on the screen right now.
+    const QImage& ScreenLook() const { return m_screen.isNull() ? m_image : m_screen; }
+
+    bool AutoRedraw() const { return m_autoRedraw; }
+    void setAutoRedraw(bool on) { m_autoRedraw = on; }
+    bool AutoSize() const { return m_autoSize; }
+    void setAutoSize(bool on);
+    bool HasBorder() const { return m_border > 0; }
+    void setBorder(bool on);
+
+    int ScaleMode() const { return m_scaleMode; }
+    void setScaleMode(int mode);
+    double ScaleWidth() const;
+    double ScaleHeight() const;
+    void setScaleWidth(double w);
+    void setScaleHeight(double h);
+
+    double CurrentX() const { return m_curX; }
+    double CurrentY() const { return m_curY; }
+    void setCurrentX(double x) { m_curX = x; }
+    void setCurrentY(double y) { m_curY = y; }
+
+    BoxColour BackColor() const { return m_back; }
+    void setBackColor(BoxColour c); // erases the drawing, as a new background does
+    BoxColour ForeColor() const { return m_fore; }
+    void setForeColor(BoxColour c) { m_fore = c; }
+    int DrawWidth() const { return m_drawWidth; }
+    void setDrawWidth(int w) { m_drawWidth = w < 1 ? 1 : w; }
+    int DrawStyle() const { return m_drawStyle; }
+    void setDrawStyle(int s) { m_drawStyle = s; }
+    int DrawMode() const { return m_drawMode; }
+    void setDrawMode(int m) { m_drawMode = m; }
+    double FontSize() const { return m_fontSize; }
+    void setFontSize(double pt) { m_fontSize = pt; }
+    void setMousePointer(int pointer); // 0 default, 1 arrow, 2 cross
+
+    // Outer size, border included, in twips.
+    int Width() const { return width() * kTwipsPerPixel; }
+    int Height() const { return height() * kTwipsPerPixel; }
+    void setWidth(int twips);
+    void setHeight(int twips);
+
+    void Cls();
+    void Line(double x1, double y1, double x2, double y2);
+    void LineTo(double x2, double y2); // Line -(x2, y2) from the current point
+    void PSet(double x, double y, BoxColour colour);
+    void Print(const QString& text);
+    // Draws a region of a picture, stretched without smoothing, into a region of the box.
+    void PaintPicture(const QImage& picture, double destX, double destY, double destWidth,
+                      double destHeight, double srcX, double srcY, double srcWidth,
+                      double srcHeight);
+    // GetPixel on the persistent image: 0x00BBGGRR, or -1 outside it.
+    BoxColour GetPixel(int x, int y) const;
+
+    // Row access for tight loops; endDirectDraw says which pixels changed.
+    QImage& beginDirectDraw();
+    void endDirectDraw(const QRect& changed);
+
+    // Loads a picture file; nullopt (and a reason) when it cannot be read whole.
+    static std::optional<QImage> LoadPicture(const QString& path, QString* why = nullptr);
+    // The form every picture of the system takes.
+    static QImage normalised(const QImage& picture, BoxColour background);
+
+signals:
+    void MouseDown(int Button, int Shift, float X, float Y);
+    void MouseMove(int Button, int Shift, float X, float Y);
+    void MouseUp(int Button, int Shift, float X, float Y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QSize innerSize() const;
+    double pixelsPerUnitX() const;
+    double pixelsPerUnitY() const;
+    QPoint toPixel(double x, double y) const;
+    QImage& target();
+    void changed(const QRect& pixels);
+    void rebuildImage(QSize inner);
+    void drawSegment(double x1, double y1, double x2, double y2);
+    void emitMouse(QMouseEvent* event, int buttons, void (PictureBox::*signal)(int, int, float, float));
+
+    QImage m_picture;
+    QImage m_image;  // persistent
+    QImage m_screen; // null while the screen shows the persistent image
+    bool m_autoRedraw = false;
+    bool m_autoSize = false;
+    int m_border = kBorder;
+    int m_scaleMode = Twips;
+    double m_scaleW = 0, m_scaleH = 0; // user scale
+    double m_curX = 0, m_curY = 0;
+    BoxColour m_back = 0xFFFFFF;
+    BoxColour m_fore = 0;
+    int m_drawWidth = 1;
+    int m_drawStyle = Solid;
+    int m_drawMode = CopyPen;
+    double m_fontSize = 9;
+};

@@ -1,0 +1,38 @@
+#include "window/frm1.h"
+
+frm1::frm1(QWidget* parent) : QWidget(parent) {
+    buildLayout();
+    connectEvents();
+    Form_Load();
+}
+
+frm1::~frm1() = default;
+
+void frm1::connectEvents() {
+    for (auto* t : txt1) connect(t, &TextBox::Click, this, &frm1::txt1_Click);
+    connect(picMain, &PictureBox::MouseDown, this, &frm1::picMain_MouseDown);
+    connect(picMain, &PictureBox::MouseMove, this, &frm1::picMain_MouseMove);
+    connect(picMain, &PictureBox::MouseUp, this, &frm1::picMain_MouseUp);
+    for (auto* h : hscl1) {
+        connect(h, &HScrollBar::Change, this, &frm1::hscl1_Change);
+        connect(h, &HScrollBar::Scroll, this, &frm1::hscl1_Scroll);
+    }
+    connect(picGraph, &PictureBox::MouseMove, this, &frm1::picGraph_MouseMove);
+    connect(picGraph, &PictureBox::MouseDown, this, &frm1::picGraph_MouseDown);
+    connect(hscl2, &HScrollBar::Change, this, &frm1::hscl2_Change);
+    connect(hscl2, &HScrollBar::Scroll, this, &frm1::hscl2_Scroll);
+    for (auto* o : opt2) connect(o, &OptionButton::Click, this, &frm1::opt2_Click);
+    connect(cmdScan, &QPushButton::clicked, this, &frm1::cmdScan_Click);
+    connect(cmdHiraku, &QPushButton::clicked, this, &frm1::cmdHiraku_Click);
+    connect(cmdDai, &QPushButton::clicked, this, &frm1::cmdDai_Click);
+    connect(cmdSyo, &CommandButton::MouseDown, this, &frm1::cmdSyo_MouseDown);
+    connect(cmdRet, &QPushButton::clicked, this, &frm1::cmdRet_Click);
+    connect(cmdEND, &QPushButton::clicked, this, &frm1::cmdEND_Click);
+}
+
+void frm1::clearSelection() {
+    Xf = 0;
+    Yf = 0;
+    Xn = 0;
+    Yn = 0;
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The one window: its controls, its state, and the handlers of their events.
+// The handlers and the shared procedures are defined in the folder of their
+// subsystem (measure/, graph/, workarea/, imageops/, window/).
+
+#include "measure/Numbers.h"
+#include "window/CommonDialog.h"
+#include "window/Controls.h"
+#include "window/PictureBox.h"
+
+#include <QProgressBar>
+#include <QWidget>
+#include <array>
+
+class frm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit frm1(QWidget* parent = nullptr);
+    ~frm1() override;
+
+    // ---- controls, as laid out ---------------------------------------------
+    std::array<TextBox*, 4> txt1{};
+    PictureBox* picMain = nullptr;
+    Frame* fra1 = nullptr;
+    CheckBox* chk1 = nullptr;
+    CommandButton* cmdRet = nullptr;
+    HScrollBar* hscl2 = nullptr;
+    std::array<HScrollBar*, 2> hscl1{};
+    std::array<OptionButton*, 4> opt1{};
+    CommandButton* cmdSyo = nullptr;
+    CommandButton* cmdDai = nullptr;
+    CommonDialog CommonDialog1;
+    PictureBox* picSen = nullptr;
+    CommandButton* cmdEND = nullptr;
+    CommandButton* cmdScan = nullptr;
+    CommandButton* cmdHiraku = nullptr;
+    PictureBox* picIro = nullptr;
+    PictureBox* picGraph = nullptr;
+    Label* lbl4 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    Frame* fra2 = nullptr;
+    std::array<OptionButton*, 5> opt2{};
+    std::array<LineControl*, 2> Line1{};
+    Label* lbl3 = nullptr;
+    std::array<Label*, 4> lbl1{};
+    Label* lbl2 = nullptr;
+    PictureBox* picSub2 = nullptr;
+    PictureBox* picSub1 = nullptr;
+    Label* lblPath = nullptr;
+
+    // ---- window state: every handler and procedure reads and writes these ----
+    Integer Xm = 0, Ym = 0;          // pixel the probe reads
+    Integer Xf = 0, Yf = 0;          // first corner of the selection (smaller after a scan)
+    Integer Xn = 0, Yn = 0;          // second corner (larger after a scan)
+    Integer Xa = 0, Ya = 0;          // where the current pen stroke was pressed
+    Integer hutsa = 0;               // pen thickness, 0..100; 0 is no pen
+    Flag haniSwth = kOff;            // a Shift+drag selection is in progress
+    Flag kakuSwth = kOff;            // a pen stroke is in progress
+    Flag hajiSwth = kOff;            // the stroke's first dot is drawn
+    Flag butSwth = kOff;             // the second picture has been swapped in
+    Long a = 0;                      // probed colour as read, 0x00BBGGRR or -1
+    Long nuriro = 0;                 // pen colour
+    QString b;                       // a as eight hexadecimal digits
+    Integer c = 0;                   // density of the probed pixel, 0..255
+    Integer kara = 0;                // lower end of the density range
+    Integer made = 255;              // upper end of the density range
+    double kazu = 0;                 // pixels of the last scan inside the range
+    double ten = 0;                  // all pixels of the last scan
+    std::array<Long, 52> dosu{};     // histogram of the last scan, bin Int(d / 5)
+
+    // ---- shared procedures ---------------------------------------------------
+    void ReadPixel();
+    void DrawRange();
+    void CountPixel();
+    void PrintResult();
+    void SetPen();
+
+    // ---- event handlers --------------------------------------------------------
+    void Form_Load();
+    void txt1_Click(int Index);
+    void cmdEND_Click();
+    void cmdScan_Click();
+    void hscl1_Change(int Index);
+    void hscl1_Scroll(int Index);
+    void picGraph_MouseMove(int Button, int Shift, float X, float Y);
+    void picGraph_MouseDown(int Button, int Shift, float X, float Y);
+    void picMain_MouseDown(int Button, int Shift, float X, float Y);
+    void picMain_MouseMove(int Button, int Shift, float X, float Y);
+    void picMain_MouseUp(int Button, int Shift, float X, float Y);
+    void hscl2_Change();
+    void hscl2_Scroll();
+    void opt2_Click(int Index);
+    void cmdHiraku_Click();
+    void cmdDai_Click();
+    void cmdSyo_MouseDown(int Button, int Shift, float X, float Y);
+    void cmdRet_Click();
+
+    // The scan's visiting loop: the fast pass, or the per-pixel procedure of
+    // ReadPixel and CountPixel that the fast pass must agree with.
+    enum class ScanEngine { Fast, PerPixel };
+    ScanEngine scanEngine = ScanEngine::Fast;
+
+    // Zooms the work area by f; false (and nothing changed) when it cannot be done.
+    bool zoomBy(double f);
+
+signals:
+    // Emitted after a progress frame of a scan has been painted (for tests and benchmarks).
+    void scanFrame();
+
+private:
+    void buildLayout();
+    void connectEvents();
+    void clearSelection();
+    void scanPerPixel(Long x0, Long y0, Long w, Long h);
+    void scanFast(Long x0, Long y0, Long w, Long h);
+    void drawBars();
+};
+
+// Twips to pixels at 15 twips a pixel, to the nearest pixel.
+constexpr int tw(double twips) { return int(twips / 15.0 + (twips >= 0 ? 0.5 : -0.5)); }
+
+// The help texts that start-up puts into txt1(0) to txt1(3), and the one the sample swap brings.
+const QString& helpText(int index);
+const QString& porkHelpText();

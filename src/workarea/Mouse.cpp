@@ -1,0 +1,71 @@
+// The work area's three mouse jobs: Shift+drag selects (and takes back the last
+// stroke), a drag paints while the pen is on, a press clears while it is off;
+// every other move probes the pixel under the pointer.
+
+#include "window/frm1.h"
+
+namespace {
+constexpr Long kWhite = 0x00FFFFFF;
+constexpr Long kBlue = 0x00FF0000;
+} // namespace
+
+void frm1::picMain_MouseDown(int, int Shift, float X, float Y) {
+    if (Shift & 1) { // selection press: the undo copy comes back
+        picMain->Cls();
+        picMain->setPicture(picSub1->Image());
+        Xf = CInt(X);
+        Yf = CInt(Y);
+        haniSwth = kOn;
+    } else if (hutsa <= 0) { // plain press: drawing and rectangle go
+        picMain->Cls();
+        clearSelection();
+    } else { // pen press: the current look becomes the undo copy
+        picSub1->setPicture(picMain->Image());
+        Xa = CInt(X);
+        Ya = CInt(Y);
+        kakuSwth = kOn;
+    }
+}
+
+void frm1::picMain_MouseMove(int, int Shift, float X, float Y) {
+    Xm = CInt(X);
+    Ym = CInt(Y);
+    if (haniSwth == kOn && (Shift & 1)) { // rubber band
+        picMain->Cls();
+        picMain->setDrawMode(PictureBox::XorPen);
+        picMain->setDrawStyle(PictureBox::Dotted);
+        picMain->setForeColor(kWhite);
+        picMain->setDrawWidth(1);
+        ReadPixel(); // after the old band is gone, before the new one is drawn
+        picMain->Line(Xf, Yf, Xf, Y);
+        picMain->Line(Xf, Yf, X, Yf);
+        picMain->Line(X, Yf, X, Y);
+        picMain->Line(Xf, Y, X, Y);
+        Xn = CInt(X);
+        Yn = CInt(Y);
+    } else if (kakuSwth == kOn && hutsa > 0) { // pen
+        picMain->setDrawMode(PictureBox::CopyPen);
+        picMain->setDrawStyle(PictureBox::Solid);
+        picMain->setForeColor(nuriro);
+        picMain->setDrawWidth(hutsa);
+        if (hajiSwth == kOff) {
+            picMain->Line(X, Y, X, Y); // the stroke's first dot
+            hajiSwth = kOn;
+        } else {
+            picMain->LineTo(X, Y);
+        }
+    } else { // probe, with the density mark on the ruler strip
+        ReadPixel();
+        picSen->Cls();
+        picSen->setDrawWidth(1);
+        picSen->setForeColor(kBlue);
+        picSen->Line(c + 20, 0, c + 20, 200);
+    }
+}
+
+void frm1::picMain_MouseUp(int, int, float X, float Y) {
+    haniSwth = kOff;
+    kakuSwth = kOff;
+    hajiSwth = kOff;
+    if (double(X) == double(Xf) && double(Y) == double(Yf)) clearSelection();
+}
