@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -203,12 +204,17 @@ void CommandButton::mousePressEvent(QMouseEvent* e) {
 // ------------------------------------------------------------- option button
 
 OptionButton::OptionButton(int index, QWidget* parent) : QRadioButton(parent), m_index(index) {
-    setAutoExclusive(true); // groups by container
     setStyleSheet(QStringLiteral("QRadioButton { spacing: 1px; }"
                                  "QRadioButton::indicator { width: 8px; height: 8px; }"));
     connect(this, &QAbstractButton::toggled, this, [this](bool on) {
         if (on) emit Click(m_index);
     });
+}
+
+void groupOptions(QWidget* container, std::initializer_list<OptionButton*> options) {
+    auto* group = new QButtonGroup(container);
+    group->setExclusive(true);
+    for (auto* o : options) group->addButton(o, o->Index());
 }
 
 CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {

@@ -107,6 +107,10 @@ private:
     int m_index;
 };
 
+// Exactly one option of a container is on. Qt's auto-exclusivity would reach into
+// nested containers, so each container's options get a group of their own.
+void groupOptions(QWidget* container, std::initializer_list<OptionButton*> options);
+
 class CheckBox : public QCheckBox {
     Q_OBJECT
 public:

@@ -190,6 +190,7 @@ void frm1::buildLayout() {
 
     opt1[0] = option(0, fra1, QStringLiteral("RGB="), {}, 60, 2376, 680, 180);
     for (auto* o : opt1) o->setFont(small);
+    groupOptions(fra1, {opt1[0], opt1[1], opt1[2], opt1[3]});
     opt1[0]->setChecked(true);
 
     fra2 = new Frame(false, fra1);
@@ -199,6 +200,7 @@ void frm1::buildLayout() {
     for (int i = 4; i >= 0; --i)
         opt2[size_t(i)] = option(i, fra2, QStringLiteral("Option2"), QString::fromUtf8(penNames[i]),
                                  250 * i, 0, 150, 180);
+    groupOptions(fra2, {opt2[0], opt2[1], opt2[2], opt2[3], opt2[4]});
     opt2[0]->setChecked(true);
 
     Line1[1] = new LineControl(QPoint(tw(50), tw(4600)), QPoint(tw(1400), tw(4600)), kDarkGreen, fra1);

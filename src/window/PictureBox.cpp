@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 
@@ -116,6 +117,22 @@ bool jpegHasEnd(const QByteArray& data) {
     // scan header tells a whole file from a cut one.
     const qsizetype sos = data.indexOf(QByteArrayView("\xFF\xDA", 2));
     return sos >= 0 && data.indexOf(QByteArrayView("\xFF\xD9", 2), sos) >= 0;
+}
+
+bool bmpHasAllRows(const QByteArray& data) {
+    // Uncompressed rows have a known size; a shorter file was cut off.
+    if (data.size() < 54) return false;
+    const auto* d = reinterpret_cast<const uchar*>(data.constData());
+    const quint32 offBits = qFromLittleEndian<quint32>(d + 10);
+    const quint32 headerSize = qFromLittleEndian<quint32>(d + 14);
+    if (headerSize < 40) return true; // old OS/2 headers: left to the reader
+    const qint64 width = qFromLittleEndian<qint32>(d + 18);
+    const qint64 height = std::llabs(qFromLittleEndian<qint32>(d + 22));
+    const quint16 bits = qFromLittleEndian<quint16>(d + 28);
+    const quint32 compression = qFromLittleEndian<quint32>(d + 30);
+    if (compression != 0 && compression != 3) return true; // run-length data: no fixed size
+    const qint64 rowBytes = ((width * bits + 31) / 32) * 4;
+    return qint64(data.size()) >= qint64(offBits) + rowBytes * height;
 }
 
 bool gifHasEnd(const QByteArray& data) {
@@ -264,6 +281,7 @@ void PictureBox::setHeight(int twips) {
 }
 
 QImage& PictureBox::target() {
+    syncImageSize();
     if (m_autoRedraw) {
         if (!m_screen.isNull()) { // the screen shows the persistent image again
             m_screen = QImage();
@@ -421,6 +439,7 @@ std::optional<QImage> PictureBox::LoadPicture(const QString& path, QString* why)
         return fail(QStringLiteral("picture too large"));
     if (format == "jpeg" && !jpegHasEnd(data)) return fail(QStringLiteral("truncated JPEG"));
     if (format == "gif" && !gifHasEnd(data)) return fail(QStringLiteral("truncated GIF"));
+    if (format == "bmp" && !bmpHasAllRows(data)) return fail(QStringLiteral("truncated BMP"));
     QImageReader::setAllocationLimit(1024); // 100 Mpx at 8 bytes a pixel fits
     QImage img;
     if (!reader.read(&img) || img.isNull()) return fail(reader.errorString());
@@ -457,6 +476,11 @@ void PictureBox::paintEvent(QPaintEvent* event) {
 
 void PictureBox::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    syncImageSize();
+}
+
+void PictureBox::syncImageSize() {
+    // A hidden widget hears of its new size only when shown; drawing asks here first.
     const QSize inner = innerSize();
     if (inner == m_image.size()) return;
     // The persistent image follows the box's size and keeps what was drawn.

@@ -118,6 +118,7 @@ private:
     double pixelsPerUnitY() const;
     QPoint toPixel(double x, double y) const;
     QImage& target();
+    void syncImageSize();
     void changed(const QRect& pixels);
     void rebuildImage(QSize inner);
     void drawSegment(double x1, double y1, double x2, double y2);

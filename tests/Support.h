@@ -1,0 +1,57 @@
+#pragma once
+// Small helpers shared by the tests.
+
+#include "window/Fonts.h"
+#include "window/frm1.h"
+
+#include <QImage>
+#include <QTest>
+#include <memory>
+
+inline QImage solid(int w, int h, QRgb c) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    return img;
+}
+
+// A seeded picture of flat areas and noise.
+inline QImage patterned(int w, int h, unsigned seed) {
+    QImage img(w, h, QImage::Format_RGB32);
+    unsigned s = seed * 2654435761u + 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            s = s * 1103515245u + 12345u;
+            const int n = int((s >> 16) & 0xFF);
+            if (x < w / 3) img.setPixel(x, y, qRgb(70, 70, 254));      // flat lake blue
+            else if (y < h / 4) img.setPixel(x, y, qRgb(255, 255, 255)); // flat white
+            else img.setPixel(x, y, qRgb(n, (n * 7) & 0xFF, (n * 13 + x) & 0xFF));
+        }
+    return img;
+}
+
+// The window as the program creates it, shown on the offscreen screen.
+inline std::unique_ptr<frm1> openWindow(bool show = true) {
+    registerFontSubstitutes();
+    auto w = std::make_unique<frm1>();
+    if (show) {
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
+    }
+    return w;
+}
+
+// Where a point of a picture box's scale lies in the box widget's own coordinates.
+inline QPoint widgetPoint(const PictureBox* box, double x, double y) {
+    const double px = box->ScaleWidth() != 0 ? x * (box->width() - 4) / box->ScaleWidth() : 0;
+    const double py = box->ScaleHeight() != 0 ? y * (box->height() - 4) / box->ScaleHeight() : 0;
+    return QPoint(int(std::floor(px)) + PictureBox::kBorder, int(std::floor(py)) + PictureBox::kBorder);
+}
+
+inline int countPixels(const QImage& img, QRgb colour, QRect area = {}) {
+    if (area.isNull()) area = img.rect();
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (img.rect().contains(x, y) && (img.pixel(x, y) | 0xFF000000u) == (colour | 0xFF000000u)) ++n;
+    return n;
+}

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds Pixanta with its tests (installing what is missing) and runs them.
+# PIXANTA_BUILD names the build folder; arguments go to CMake.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${PIXANTA_BUILD:-$root/build}
+"$root/tools/setup.sh" "$build" xvfb xauth xdotool imagemagick -- -DPIXANTA_TESTS=ON "$@"
+cd "$build"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
