@@ -1,5 +1,6 @@
 #include "window/Controls.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QApplication>
@@ -40,6 +41,22 @@ HScrollBar::HScrollBar(int index, QWidget* parent) : QScrollBar(Qt::Horizontal, 
         m_scrolled = false;
         emit Change(m_index); // the end of a thumb drag
     });
+}
+
+void HScrollBar::keyPressEvent(QKeyEvent* event) {
+    // Left and Up take 1 off, Right and Down add 1; Page Up and Down move by the large change.
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: triggerAction(SliderSingleStepSub); break;
+    case Qt::Key_Right:
+    case Qt::Key_Down: triggerAction(SliderSingleStepAdd); break;
+    case Qt::Key_PageUp: triggerAction(SliderPageStepSub); break;
+    case Qt::Key_PageDown: triggerAction(SliderPageStepAdd); break;
+    case Qt::Key_Home: triggerAction(SliderToMinimum); break;
+    case Qt::Key_End: triggerAction(SliderToMaximum); break;
+    default: QScrollBar::keyPressEvent(event); return;
+    }
+    event->accept();
 }
 
 void HScrollBar::assignValue(int v) {
