@@ -86,7 +86,11 @@ void frm1::scanPerPixel(Long x0, Long y0, Long w, Long h) {
 }
 
 void frm1::scanFast(Long x0, Long y0, Long w, Long h) {
-    if (w <= 0 || h <= 0) return; // visits no pixel
+    if (h <= 0) return; // visits no row
+    if (w <= 0) {       // visits every row but no pixel
+        ProgressBar1->setValue(h - 1);
+        return;
+    }
     const Channel ch = scanChannel(*this);
     const bool mark = chk1->Value() == 1;
     const QImage& look = picMain->Image();

@@ -1,0 +1,356 @@
+// Measurement end to end: the scan against its per-pixel reference, the tally's
+// bins and range, the result printout, the range sliders and the graph.
+
+#include "Support.h"
+#include "measure/Result.h"
+#include "measure/Tally.h"
+
+namespace {
+
+struct ScanSetup {
+    QRect corners; // Xf, Yf, Xn, Yn as dragged (left, top, right, bottom); null: none
+    int channel = 0;
+    int kara = 0, made = 255;
+    bool mark = false;
+    bool twice = false;
+};
+
+} // namespace
+Q_DECLARE_METATYPE(ScanSetup)
+namespace {
+
+void prepare(frm1& w, const QImage& picture, const ScanSetup& s) {
+    w.picMain->setPicture(picture);
+    w.opt1[size_t(s.channel)]->setChecked(true);
+    w.hscl1[1]->assignValue(s.made);
+    w.hscl1[0]->assignValue(s.kara);
+    w.chk1->setChecked(s.mark);
+    w.Xf = w.Yf = w.Xn = w.Yn = 0;
+}
+
+void setCorners(frm1& w, const ScanSetup& s) {
+    if (s.corners.isNull()) return;
+    w.Xf = Integer(s.corners.left()), w.Yf = Integer(s.corners.top());
+    w.Xn = Integer(s.corners.right()), w.Yn = Integer(s.corners.bottom());
+}
+
+// A box like the given one with texts printed on it as the window prints them.
+QImage printedOn(const PictureBox* like, const std::vector<PrintItem>& items, Long fore) {
+    PictureBox ref;
+    ref.resize(like->size());
+    ref.setFont(like->font());
+    ref.setBackColor(0xFFFFFF);
+    ref.setAutoRedraw(true);
+    ref.setScaleHeight(like->ScaleHeight());
+    ref.setScaleWidth(like->ScaleWidth());
+    ref.setForeColor(fore);
+    for (const auto& item : items) {
+        ref.setFontSize(item.fontSize);
+        ref.setCurrentX(item.x);
+        ref.setCurrentY(item.y);
+        ref.Print(item.text);
+    }
+    return ref.Image();
+}
+
+QImage senText(const frm1& w, double x, const QString& text) {
+    return printedOn(w.picSen, {{x, 0, 9, text}}, 0x00FF0000);
+}
+
+bool blank(const QImage& img) { return countPixels(img, qRgb(255, 255, 255)) == img.width() * img.height(); }
+
+} // namespace
+
+class TestScan : public QObject {
+    Q_OBJECT
+    std::unique_ptr<frm1> fast, ref;
+
+private slots:
+    void initTestCase() {
+        fast = openWindow();
+        ref = openWindow();
+        ref->scanEngine = frm1::ScanEngine::PerPixel;
+    }
+
+    void fastMatchesPerPixel_data() {
+        QTest::addColumn<ScanSetup>("setup");
+        auto row = [](const char* name, QRect c, int ch, int lo, int hi, bool mark, bool twice = false) {
+            QTest::newRow(name) << ScanSetup{c, ch, lo, hi, mark, twice};
+        };
+        const QRect none;
+        auto dragged = [](int x1, int y1, int x2, int y2) { return QRect(QPoint(x1, y1), QPoint(x2, y2)); };
+        row("whole, average, 0-255", none, 0, 0, 255, false);
+        row("whole, blue, 240-255, marked", none, 3, 240, 255, true);
+        row("whole, red, one density", none, 1, 100, 100, false);
+        row("whole, green, empty-looking range", none, 2, 3, 3, true);
+        row("rectangle", dragged(3, 2, 20, 15), 0, 50, 200, true);
+        row("rectangle dragged backwards", dragged(20, 15, 3, 2), 3, 0, 128, false);
+        row("past the top left", dragged(5, 5, -5, -5), 1, 200, 255, true);
+        row("past the bottom right", dragged(30, 18, 45, 30), 2, 0, 255, false);
+        row("past the top and bottom", dragged(10, -4, 15, 30), 3, 240, 255, true);
+        row("entirely outside", dragged(50, 50, 60, 55), 0, 0, 255, true);
+        row("width 0", dragged(10, 10, 10, 20), 0, 0, 255, false);
+        row("height 0", dragged(10, 10, 20, 10), 0, 0, 255, true);
+        row("from the origin", dragged(0, 0, 10, 10), 3, 0, 255, true);
+        row("second scan reads the first's marks", none, 3, 240, 255, true, true);
+        row("second scan, rectangle, marks", dragged(2, 3, 30, 20), 0, 60, 180, true, true);
+    }
+    void fastMatchesPerPixel() {
+        QFETCH(ScanSetup, setup);
+        const QImage picture = patterned(37, 23, 5);
+        for (frm1* w : {fast.get(), ref.get()}) {
+            prepare(*w, picture, setup);
+            w->picGraph_MouseDown(1, 0, 0, 0);
+            setCorners(*w, setup);
+            w->cmdScan_Click();
+            if (setup.twice) {
+                setCorners(*w, setup);
+                w->cmdScan_Click();
+            }
+        }
+        QCOMPARE(fast->dosu, ref->dosu);
+        QCOMPARE(fast->ten, ref->ten);
+        QCOMPARE(fast->kazu, ref->kazu);
+        QCOMPARE(fast->Xm, ref->Xm);
+        QCOMPARE(fast->Ym, ref->Ym);
+        QCOMPARE(fast->a, ref->a);
+        QCOMPARE(fast->b, ref->b);
+        QCOMPARE(fast->c, ref->c);
+        for (size_t i = 0; i < 4; ++i) QCOMPARE(fast->lbl1[i]->text(), ref->lbl1[i]->text());
+        QCOMPARE(fast->lbl2->text(), ref->lbl2->text());
+        QCOMPARE(fast->picIro->BackColor(), ref->picIro->BackColor());
+        QCOMPARE(QList<int>({fast->Xf, fast->Yf, fast->Xn, fast->Yn}),
+                 QList<int>({ref->Xf, ref->Yf, ref->Xn, ref->Yn}));
+        QCOMPARE(fast->picMain->Image(), ref->picMain->Image());
+        QCOMPARE(fast->picMain->DrawMode(), ref->picMain->DrawMode());
+        QCOMPARE(fast->picMain->DrawWidth(), ref->picMain->DrawWidth());
+        QCOMPARE(fast->picGraph->Image(), ref->picGraph->Image());
+        QCOMPARE(fast->picGraph->ScreenLook(), ref->picGraph->ScreenLook());
+        QCOMPARE(fast->ProgressBar1->maximum(), ref->ProgressBar1->maximum());
+        QCOMPARE(fast->ProgressBar1->value(), ref->ProgressBar1->value());
+        QVERIFY(!fast->ProgressBar1->isVisible() && fast->picSen->isVisible());
+        QCOMPARE(fast->cmdScan->text(), QStringLiteral("スキャン"));
+        QVERIFY(fast->picGraph->AutoRedraw());
+        // The invariants of a finished scan.
+        qint64 sum = 0;
+        for (Long d : fast->dosu) sum += d;
+        QCOMPARE(double(sum), fast->ten);
+        QVERIFY(fast->kazu <= fast->ten);
+    }
+
+    void rectangleCounts_data() {
+        QTest::addColumn<QRect>("dragged");
+        QTest::addColumn<double>("ten");
+        QTest::addColumn<int>("progressMax");
+        QTest::addColumn<double>("outside"); // pixels counted at density 255 outside the picture
+        QTest::newRow("10,10 to 20,15") << QRect(QPoint(10, 10), QPoint(20, 15)) << 50.0 << 5 << 0.0;
+        QTest::newRow("20,15 to 10,10") << QRect(QPoint(20, 15), QPoint(10, 10)) << 50.0 << 5 << 0.0;
+        QTest::newRow("5,5 to -5,-5") << QRect(QPoint(5, 5), QPoint(-5, -5)) << 100.0 << 10 << 75.0;
+        QTest::newRow("width 0") << QRect(QPoint(10, 10), QPoint(10, 20)) << 0.0 << 10 << 0.0;
+    }
+    void rectangleCounts() {
+        QFETCH(QRect, dragged);
+        QFETCH(double, ten);
+        QFETCH(int, progressMax);
+        QFETCH(double, outside);
+        prepare(*fast, solid(40, 30, qRgb(0, 0, 0)), {});
+        setCorners(*fast, {dragged});
+        fast->cmdScan_Click();
+        QCOMPARE(fast->ten, ten);
+        QCOMPARE(fast->ProgressBar1->maximum(), progressMax);
+        QCOMPARE(double(fast->dosu[51]), outside);
+        QCOMPARE(QList<int>({fast->Xf, fast->Yf, fast->Xn, fast->Yn}),
+                 QList<int>({std::min(dragged.left(), dragged.right()), std::min(dragged.top(), dragged.bottom()),
+                             std::max(dragged.left(), dragged.right()), std::max(dragged.top(), dragged.bottom())}));
+    }
+
+    void binsAndBounds() {
+        QImage img(5, 1, QImage::Format_RGB32);
+        const int blues[5] = {0, 4, 5, 254, 255};
+        for (int x = 0; x < 5; ++x) img.setPixel(x, 0, qRgb(0, 0, blues[x]));
+        prepare(*fast, img, {QRect(), 3, 4, 254, false});
+        fast->cmdScan_Click();
+        QCOMPARE(fast->dosu[0], 2);
+        QCOMPARE(fast->dosu[1], 1);
+        QCOMPARE(fast->dosu[50], 1);
+        QCOMPARE(fast->dosu[51], 1);
+        QCOMPARE(fast->ten, 5.0);
+        QCOMPARE(fast->kazu, 3.0); // both bounds inside
+        prepare(*fast, img, {QRect(), 3, 0, 255, false});
+        fast->cmdScan_Click();
+        QCOMPARE(fast->kazu, fast->ten);
+        // A density just below the range raises its bar and the total only.
+        Histogram256 h{};
+        h[99] = 1;
+        const Folded f = fold(h, 100, 150);
+        QCOMPARE(f.dosu[19], 1);
+        QCOMPARE(f.ten, 1.0);
+        QCOMPARE(f.kazu, 0.0);
+    }
+
+    void marksAreSinglePixels() {
+        // A pen stroke leaves the work area's pen wide; the marks stay one pixel each.
+        prepare(*fast, solid(30, 20, qRgb(0, 0, 250)), {QRect(), 3, 240, 255, true});
+        fast->picMain->setDrawWidth(10);
+        fast->Xf = 5, fast->Yf = 5, fast->Xn = 10, fast->Yn = 8;
+        fast->cmdScan_Click();
+        QCOMPARE(fast->kazu, 15.0);
+        QCOMPARE(countPixels(fast->picMain->Image(), qRgb(255, 255, 0)), 15);
+        // The per-pixel procedure paints one pixel too.
+        fast->Xm = 20, fast->Ym = 15, fast->c = 250;
+        fast->CountPixel();
+        QCOMPARE(countPixels(fast->picMain->Image(), qRgb(255, 255, 0)), 16);
+    }
+
+    void rectangleAtTheIntegerLimits() {
+        prepare(*fast, solid(30, 20, qRgb(0, 0, 0)), {QRect(), 0, 255, 255, true});
+        fast->Xf = 32767, fast->Yf = 32767, fast->Xn = -32768, fast->Yn = -32768;
+        fast->cmdScan_Click();
+        QCOMPARE(fast->ten, 65535.0 * 65535.0);
+        QCOMPARE(fast->kazu, 65535.0 * 65535.0 - 600);
+        QCOMPARE(fast->dosu[51], std::numeric_limits<Long>::max()); // the Long saturates
+        QCOMPARE(fast->Xm, Integer(32766));
+        QCOMPARE(fast->Ym, Integer(32766));
+        QCOMPARE(fast->a, -1);
+    }
+
+    void printout_data() {
+        QTest::addColumn<double>("kazu");
+        QTest::addColumn<double>("ten");
+        QTest::addColumn<QString>("ratio");
+        QTest::newRow("13291 of 81056") << 13291.0 << 81056.0 << "＝0.163973";
+        QTest::newRow("2 of 3") << 2.0 << 3.0 << "＝0.666667";
+        QTest::newRow("1 of 3") << 1.0 << 3.0 << "＝0.333333";
+        QTest::newRow("all") << 7.0 << 7.0 << "＝1.000000";
+        QTest::newRow("none") << 0.0 << 9.0 << "＝0.000000";
+        QTest::newRow("2999999 of 3000000") << 2999999.0 << 3000000.0 << "＝1.000000";
+        QTest::newRow("tie to even 0") << 1.0 << 2000000.0 << "＝0.000000";
+        QTest::newRow("tie to even 2") << 3.0 << 2000000.0 << "＝0.000002";
+    }
+    void printout() {
+        QFETCH(double, kazu);
+        QFETCH(double, ten);
+        QFETCH(QString, ratio);
+        QCOMPARE(ratioText(kazu, ten), ratio);
+        const auto items = resultItems(kazu, ten);
+        QCOMPARE(items.size(), size_t(5));
+        QCOMPARE(items[4].text, ratio);
+        QCOMPARE(items[4].fontSize, 10.0);
+    }
+
+    void printoutTexts() {
+        const auto items = resultItems(13291, 81056);
+        QStringList texts;
+        for (const auto& i : items) texts << i.text;
+        QCOMPARE(texts, QStringList({" 13291 ", "   (指定色)", "÷81056", "   (総数)", "＝0.163973"}));
+        QCOMPARE(items[0].x, 5.0);
+        QCOMPARE(items[0].y, 200.0);
+        QCOMPARE(items[2].x, 15.0);
+        QCOMPARE(items[3].y, 4300.0);
+        QVERIFY(resultItems(0, 0).empty());
+        // Nothing printed at all, nothing changed, when ten is 0.
+        fast->picGraph->Cls();
+        fast->ten = 0;
+        fast->picGraph->setFontSize(3);
+        fast->PrintResult();
+        QVERIFY(blank(fast->picGraph->ScreenLook()));
+        QCOMPARE(fast->picGraph->FontSize(), 3.0);
+    }
+
+    void sliders() {
+        frm1& w = *fast;
+        w.hscl1[0]->assignValue(0);
+        w.hscl1[1]->assignValue(150);
+        w.hscl1[0]->assignValue(100);
+        // The lower end pushed above the upper drags it along.
+        w.hscl1[0]->assignValue(200);
+        QCOMPARE(w.hscl1[1]->Value(), 200);
+        QCOMPARE(int(w.kara), 200);
+        QCOMPARE(int(w.made), 200);
+        QCOMPARE(w.picSen->Image(), senText(w, 60, "200～200"));
+        // Moving it back leaves the upper end where it was pushed.
+        w.hscl1[0]->assignValue(100);
+        QCOMPARE(int(w.made), 200);
+        // The upper end pulled below the lower goes back to it.
+        w.hscl1[1]->assignValue(50);
+        QCOMPARE(w.hscl1[1]->Value(), 100);
+        QCOMPARE(int(w.made), 100);
+        QCOMPARE(w.picSen->Image(), senText(w, 60, "100～100"));
+        // During a drag of the lower thumb the upper follows at every Scroll.
+        w.hscl1[0]->setSliderDown(true);
+        w.hscl1[0]->setValue(130);
+        QCOMPARE(w.hscl1[1]->Value(), 130);
+        w.hscl1[0]->setSliderDown(false);
+        QCOMPARE(int(w.kara), 130);
+        QCOMPARE(int(w.made), 130);
+        // The marks: two grey lines, one on the other for equal ends.
+        const QImage g = w.picGraph->Image();
+        const int markX = int(std::floor((130 + 22) * (w.picGraph->width() - 4) / 300.0 + 0.5));
+        QCOMPARE(countPixels(g, qRgb(128, 128, 128), QRect(markX, 0, 1, g.height())), g.height());
+        QCOMPARE(countPixels(g, qRgb(128, 128, 128)), g.height());
+        w.hscl1[0]->assignValue(0);
+        w.hscl1[1]->assignValue(255);
+        QCOMPARE(w.picSen->Image(), senText(w, 60, "0～255"));
+    }
+
+    void graphReadout_data() {
+        QTest::addColumn<float>("x");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("10") << 10.0f << " 0 ";
+        QTest::newRow("22") << 22.0f << " 0 ";
+        QTest::newRow("22.5 to even") << 22.5f << " 0 ";
+        QTest::newRow("23.5 to even") << 23.5f << " 2 ";
+        QTest::newRow("150.5") << 150.5f << " 128 ";
+        QTest::newRow("151.5") << 151.5f << " 130 ";
+        QTest::newRow("277") << 277.0f << " 255 ";
+        QTest::newRow("290") << 290.0f << " 255 ";
+        QTest::newRow("far left, dragged") << -500.0f << " 0 ";
+    }
+    void graphReadout() {
+        QFETCH(float, x);
+        QFETCH(QString, text);
+        fast->picGraph_MouseMove(0, 0, x, 5000);
+        QCOMPARE(fast->picSen->Image(), senText(*fast, 100, text));
+    }
+
+    void graphLayers() {
+        auto owned = openWindow();
+        frm1& w = *owned;
+        // Start-up drew the marks while the graph did not keep its drawing: all gone.
+        QVERIFY(blank(w.picGraph->ScreenLook()));
+        QVERIFY(w.lbl4->isVisible());
+        // A press before any scan clears the graph and prints nothing.
+        w.picGraph_MouseDown(1, 0, 10, 10);
+        QVERIFY(blank(w.picGraph->ScreenLook()));
+        // The first scan draws everything while the graph keeps nothing.
+        w.opt1[3]->setChecked(true);
+        w.hscl1[0]->assignValue(240);
+        w.cmdScan_Click();
+        QVERIFY(!w.lbl4->isVisible());
+        QVERIFY(countPixels(w.picGraph->ScreenLook(), qRgb(128, 128, 255)) > 0); // light-blue bars
+        QVERIFY(countPixels(w.picGraph->ScreenLook(), qRgb(0, 0, 0)) > 0);       // the result
+        QVERIFY(blank(w.picGraph->Image()));
+        // From the second on, the range marks are kept; bars and result are on the screen only.
+        w.cmdScan_Click();
+        const QImage kept = w.picGraph->Image();
+        QVERIFY(countPixels(w.picGraph->ScreenLook(), qRgb(128, 128, 255)) > 0);
+        QCOMPARE(countPixels(kept, qRgb(128, 128, 255)), 0);
+        QCOMPARE(countPixels(kept, qRgb(0, 0, 0)), 0);
+        QCOMPARE(countPixels(kept, qRgb(128, 128, 128)), 2 * kept.height());
+        const double ratio = w.kazu / w.ten;
+        QCOMPARE(w.ten, 81056.0);
+        QVERIFY2(ratio >= 0.160 && ratio <= 0.169, qPrintable(QString::number(ratio)));
+        // A press leaves the result alone, now kept.
+        w.picGraph_MouseDown(2, 0, 10, 10);
+        const QImage result = printedOn(w.picGraph, resultItems(w.kazu, w.ten), 0);
+        QCOMPARE(w.picGraph->Image(), result);
+        QCOMPARE(w.picGraph->ScreenLook(), result);
+        // A slider move afterwards: the marks alone.
+        w.hscl1[0]->assignValue(241);
+        QCOMPARE(countPixels(w.picGraph->Image(), qRgb(128, 128, 128)), 2 * w.picGraph->Image().height());
+        QCOMPARE(countPixels(w.picGraph->Image(), qRgb(0, 0, 0)), 0);
+    }
+};
+
+QTEST_MAIN(TestScan)
+#include "test_scan.moc"
