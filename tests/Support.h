@@ -5,6 +5,8 @@
 #include "window/frm1.h"
 
 #include <QImage>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <memory>
 
@@ -55,3 +57,29 @@ inline int countPixels(const QImage& img, QRgb colour, QRect area = {}) {
             if (img.rect().contains(x, y) && (img.pixel(x, y) | 0xFF000000u) == (colour | 0xFF000000u)) ++n;
     return n;
 }
+
+// Mouse events on a widget, with the buttons and modifiers each one carries.
+inline void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+                      Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons, mods);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QApplication::sendEvent(w, &e);
+}
+
+// A gesture on the work area, in picture pixels.
+struct Gesture {
+    PictureBox* box;
+    Qt::MouseButton button = Qt::LeftButton;
+    static QPoint at(int x, int y) { return QPoint(x + PictureBox::kBorder, y + PictureBox::kBorder); }
+    void press(int x, int y, Qt::KeyboardModifiers m = {}) {
+        sendMouse(box, QEvent::MouseButtonPress, at(x, y), button, button, m);
+    }
+    void move(int x, int y, Qt::KeyboardModifiers m = {}) {
+        sendMouse(box, QEvent::MouseMove, at(x, y), Qt::NoButton, button, m);
+    }
+    void hover(int x, int y) { sendMouse(box, QEvent::MouseMove, at(x, y), Qt::NoButton, {}, {}); }
+    void release(int x, int y, Qt::KeyboardModifiers m = {}) {
+        sendMouse(box, QEvent::MouseButtonRelease, at(x, y), button, {}, m);
+    }
+    void click(int x, int y, Qt::KeyboardModifiers m = {}) { press(x, y, m), release(x, y, m); }
+};
