@@ -66,7 +66,8 @@ long statusKb(const char* field) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
     return -1;
 }
 
@@ -96,17 +97,19 @@ int main(int argc, char** argv) {
             w.hscl1[0]->assignValue(200);
             double sink = 0;
             const double scan = medianMs(runs, [&] { w.cmdScan_Click(); });
-            const double loop = medianMs(runs, [&] { sink += plainLoop(picture, Channel(ch), 200, 255); });
+            const double loop =
+                medianMs(runs, [&] { sink += plainLoop(picture, Channel(ch), 200, 255); });
             if (sink < 0) std::printf("?");
-            std::printf("%-6.1f %-8s %10.2f %10.2f %10.0f %10.0f %8.2f\n", mpx, names[ch], scan, loop,
-                        mpx / scan * 1e3, mpx / loop * 1e3, scan / loop);
+            std::printf("%-6.1f %-8s %10.2f %10.2f %10.0f %10.0f %8.2f\n", mpx, names[ch], scan,
+                        loop, mpx / scan * 1e3, mpx / loop * 1e3, scan / loop);
         }
         if (width == 4000) {
             const long peakKb = statusKb("VmHWM:");
             const double decodedKb = double(width) * height * 4 / 1024;
-            std::printf("12 Mpx loaded and scanned: peak %.0f MB above the empty window, %.2f x the "
-                        "decoded picture\n",
-                        double(peakKb - emptyKb) / 1024, double(peakKb - emptyKb) / decodedKb);
+            std::printf(
+                "12 Mpx loaded and scanned: peak %.0f MB above the empty window, %.2f x the "
+                "decoded picture\n",
+                double(peakKb - emptyKb) / 1024, double(peakKb - emptyKb) / decodedKb);
         }
     }
     std::printf("peak memory of the run: %.0f MB; threads: %d\n", double(statusKb("VmHWM:")) / 1024,

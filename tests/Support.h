@@ -4,8 +4,10 @@
 #include "window/Fonts.h"
 #include "window/frm1.h"
 
-#include <QImage>
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTest>
 #include <memory>
@@ -24,9 +26,12 @@ inline QImage patterned(int w, int h, unsigned seed) {
         for (int x = 0; x < w; ++x) {
             s = s * 1103515245u + 12345u;
             const int n = int((s >> 16) & 0xFF);
-            if (x < w / 3) img.setPixel(x, y, qRgb(70, 70, 254));      // flat lake blue
-            else if (y < h / 4) img.setPixel(x, y, qRgb(255, 255, 255)); // flat white
-            else img.setPixel(x, y, qRgb(n, (n * 7) & 0xFF, (n * 13 + x) & 0xFF));
+            if (x < w / 3)
+                img.setPixel(x, y, qRgb(70, 70, 254)); // flat lake blue
+            else if (y < h / 4)
+                img.setPixel(x, y, qRgb(255, 255, 255)); // flat white
+            else
+                img.setPixel(x, y, qRgb(n, (n * 7) & 0xFF, (n * 13 + x) & 0xFF));
         }
     return img;
 }
@@ -46,7 +51,8 @@ inline std::unique_ptr<frm1> openWindow(bool show = true) {
 inline QPoint widgetPoint(const PictureBox* box, double x, double y) {
     const double px = box->ScaleWidth() != 0 ? x * (box->width() - 4) / box->ScaleWidth() : 0;
     const double py = box->ScaleHeight() != 0 ? y * (box->height() - 4) / box->ScaleHeight() : 0;
-    return QPoint(int(std::floor(px)) + PictureBox::kBorder, int(std::floor(py)) + PictureBox::kBorder);
+    return QPoint(int(std::floor(px)) + PictureBox::kBorder,
+                  int(std::floor(py)) + PictureBox::kBorder);
 }
 
 inline int countPixels(const QImage& img, QRgb colour, QRect area = {}) {
@@ -54,7 +60,9 @@ inline int countPixels(const QImage& img, QRgb colour, QRect area = {}) {
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            if (img.rect().contains(x, y) && (img.pixel(x, y) | 0xFF000000u) == (colour | 0xFF000000u)) ++n;
+            if (img.rect().contains(x, y) &&
+                (img.pixel(x, y) | 0xFF000000u) == (colour | 0xFF000000u))
+                ++n;
     return n;
 }
 
@@ -70,7 +78,9 @@ inline void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton
 struct Gesture {
     PictureBox* box;
     Qt::MouseButton button = Qt::LeftButton;
-    static QPoint at(int x, int y) { return QPoint(x + PictureBox::kBorder, y + PictureBox::kBorder); }
+    static QPoint at(int x, int y) {
+        return QPoint(x + PictureBox::kBorder, y + PictureBox::kBorder);
+    }
     void press(int x, int y, Qt::KeyboardModifiers m = {}) {
         sendMouse(box, QEvent::MouseButtonPress, at(x, y), button, button, m);
     }
@@ -83,3 +93,60 @@ struct Gesture {
     }
     void click(int x, int y, Qt::KeyboardModifiers m = {}) { press(x, y, m), release(x, y, m); }
 };
+
+// A GIF of a picture of at most 256 colours: 9-bit codes with a clear code
+// before the table could grow, so no compression is needed.
+inline QByteArray gifOf(const QImage& img) {
+    QList<QRgb> palette;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (!palette.contains(img.pixel(x, y))) palette << img.pixel(x, y);
+    while (palette.size() < 256) palette << qRgb(0, 0, 0);
+    QByteArray out("GIF89a");
+    auto u16 = [&](int v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    u16(img.width()), u16(img.height());
+    out.append(char(0xF7)).append('\0').append('\0'); // global table of 256 colours
+    for (QRgb c : palette) out.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
+    out.append(',');
+    u16(0), u16(0), u16(img.width()), u16(img.height());
+    out.append('\0').append(char(8)); // no local table; minimum code size 8
+    QByteArray codes;
+    quint32 acc = 0;
+    int bits = 0, sinceClear = 0;
+    auto emit9 = [&](int code) {
+        acc |= quint32(code) << bits;
+        bits += 9;
+        while (bits >= 8) codes.append(char(acc & 0xFF)), acc >>= 8, bits -= 8;
+    };
+    emit9(256);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            if (sinceClear == 250) emit9(256), sinceClear = 0;
+            emit9(int(palette.indexOf(img.pixel(x, y))));
+            ++sinceClear;
+        }
+    emit9(257);
+    if (bits > 0) codes.append(char(acc & 0xFF));
+    for (qsizetype i = 0; i < codes.size(); i += 255) {
+        const QByteArray block = codes.mid(i, 255);
+        out.append(char(block.size())).append(block);
+    }
+    out.append('\0').append(';');
+    return out;
+}
+
+inline QByteArray encoded(const QImage& img, const char* format) {
+    if (qstrcmp(format, "GIF") == 0) return gifOf(img);
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format, 100);
+    return out;
+}
+
+inline QString writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write(bytes);
+    return path;
+}

@@ -11,7 +11,9 @@
 #include <QtEndian>
 
 namespace {
-QRect px(int l, int t, int w, int h) { return QRect(tw(l), tw(t), tw(w), tw(h)); }
+QRect px(int l, int t, int w, int h) {
+    return QRect(tw(l), tw(t), tw(w), tw(h));
+}
 
 QString textOf(QWidget* w) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
@@ -56,7 +58,7 @@ class TestLayout : public QObject {
         return all.value(name);
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         w = openWindow();
         QApplication::setActiveWindow(w.get());
@@ -82,36 +84,46 @@ private slots:
         row("picMain", "PictureBox", "window", px(1800, 200, 4140, 4530), "",
             "Shift+ドラッグでスキャン範囲指定、Shift+クリックで消");
         row("fra1", "Frame", "window", px(150, 120, 1470, 5350));
-        row("chk1", "CheckBox", "fra1", px(1200, 3600, 132, 252), "", "チェックで選択濃度の結果を黄色に替えます");
-        row("cmdRet", "CommandButton", "fra1", px(1080, 4250, 270, 300), "戻", "1度だけ豚肉の画が出ます");
+        row("chk1", "CheckBox", "fra1", px(1200, 3600, 132, 252), "",
+            "チェックで選択濃度の結果を黄色に替えます");
+        row("cmdRet", "CommandButton", "fra1", px(1080, 4250, 270, 300), "戻",
+            "1度だけ豚肉の画が出ます");
         row("hscl2", "HScrollBar", "fra1", px(100, 4400, 920, 132));
         row("hscl1(1)", "HScrollBar", "fra1", px(240, 2208, 1092, 110));
         row("hscl1(0)", "HScrollBar", "fra1", px(100, 2076, 1092, 110));
         row("opt1(3)", "OptionButton", "fra1", px(150, 2952, 180, 180), "", "青の量");
         row("opt1(2)", "OptionButton", "fra1", px(150, 2772, 180, 180), "", "緑の量");
         row("opt1(1)", "OptionButton", "fra1", px(150, 2592, 180, 180), "", "赤の量");
-        row("cmdSyo", "CommandButton", "fra1", px(1060, 4650, 290, 252), "小", "10%小さくします（Shiftで50%)");
+        row("cmdSyo", "CommandButton", "fra1", px(1060, 4650, 290, 252), "小",
+            "10%小さくします（Shiftで50%)");
         row("cmdDai", "CommandButton", "fra1", px(740, 4650, 290, 252), "大", "10%大きくします");
-        row("picSen", "PictureBox", "fra1", px(100, 1776, 1250, 240), "", "下のバーで濃度範囲を設定");
+        row("picSen", "PictureBox", "fra1", px(100, 1776, 1250, 240), "",
+            "下のバーで濃度範囲を設定");
         row("cmdEND", "CommandButton", "fra1", px(100, 4980, 1250, 252), "終了", "終わります");
-        row("cmdScan", "CommandButton", "fra1", px(120, 3612, 1008, 252), "スキャン", "ピクセル単位でスキャンします");
-        row("cmdHiraku", "CommandButton", "fra1", px(100, 4650, 590, 252), "開く", "画像を取込みます");
-        row("picIro", "PictureBox", "fra1", px(100, 3156, 1250, 250), "", "RGB(0.0.0)は黒、（255.255.255）は白です");
+        row("cmdScan", "CommandButton", "fra1", px(120, 3612, 1008, 252), "スキャン",
+            "ピクセル単位でスキャンします");
+        row("cmdHiraku", "CommandButton", "fra1", px(100, 4650, 590, 252), "開く",
+            "画像を取込みます");
+        row("picIro", "PictureBox", "fra1", px(100, 3156, 1250, 250), "",
+            "RGB(0.0.0)は黒、（255.255.255）は白です");
         row("picGraph", "PictureBox", "fra1", px(100, 200, 1250, 1476));
         row("lbl4", "Label", "picGraph", px(0, 120, 1212, 972).translated(2, 2),
             "ここをクリックすると、グラフを消して文字だけになります");
-        row("ProgressBar1", "QProgressBar", "fra1", px(100, 1770, 1250, 240), "", "", false); // moved at start-up
+        row("ProgressBar1", "QProgressBar", "fra1", px(100, 1770, 1250, 240), "", "",
+            false); // moved at start-up
         row("opt1(0)", "OptionButton", "fra1", px(60, 2376, 680, 180), "RGB=");
         row("fra2", "Frame", "fra1", px(150, 4000, 1212, 200));
         for (int i = 4; i >= 0; --i) {
             const char* tips[] = {"白", "赤", "緑", "青", "黒"};
             const QByteArray n = QStringLiteral("opt2(%1)").arg(i).toLatin1();
-            QTest::newRow(n.constData()) << QString(n) << "OptionButton" << "fra2"
-                                         << px(250 * i, 0, 150, 180) << "Option2"
+            QTest::newRow(n.constData()) << QString(n) << "OptionButton"
+                                         << "fra2" << px(250 * i, 0, 150, 180) << "Option2"
                                          << QString::fromUtf8(tips[i]) << true;
         }
-        row("Line1(1)", "LineControl", "fra1", QRect(QPoint(tw(50), tw(4600)), QPoint(tw(1400), tw(4600))));
-        row("Line1(0)", "LineControl", "fra1", QRect(QPoint(tw(50), tw(3950)), QPoint(tw(1400), tw(3950))));
+        row("Line1(1)", "LineControl", "fra1",
+            QRect(QPoint(tw(50), tw(4600)), QPoint(tw(1400), tw(4600))));
+        row("Line1(0)", "LineControl", "fra1",
+            QRect(QPoint(tw(50), tw(3950)), QPoint(tw(1400), tw(3950))));
         row("lbl3", "Label", "fra1", px(120, 4200, 1032, 228), "白：太さ＝0", "ペンの直径");
         row("lbl1(0)", "Label", "fra1", px(800, 2364, 648, 168));
         row("lbl1(3)", "Label", "fra1", px(480, 2940, 804, 204), "B=");
@@ -135,7 +147,8 @@ private slots:
         QCOMPARE(QString(c->metaObject()->className()), kind);
         QCOMPARE(c->parentWidget(), control(container));
         // The hidden boxes take their pictures' sizes; the label sizes itself to its caption.
-        if (name != "picSub2" && name != "picSub1" && name != "lblPath") QCOMPARE(c->geometry(), geometry);
+        if (name != "picSub2" && name != "picSub1" && name != "lblPath")
+            QCOMPARE(c->geometry(), geometry);
         QCOMPARE(textOf(c), text);
         QCOMPARE(c->toolTip(), tip);
         QCOMPARE(c->isVisible(), visible);
@@ -181,11 +194,10 @@ private slots:
 
     void tabOrderAndFocus() {
         QTRY_COMPARE(QApplication::focusWidget(), w->cmdScan);
-        const QList<QWidget*> expected = {w->cmdScan, w->hscl1[0], w->hscl1[1], w->opt1[0],
-                                          w->cmdHiraku, w->cmdDai, w->cmdSyo, w->cmdEND,
-                                          w->picIro, w->picMain, w->txt1[0], w->picGraph,
-                                          w->picSen, w->hscl2, w->opt2[0], w->cmdRet,
-                                          w->txt1[1], w->txt1[2], w->txt1[3], w->chk1};
+        const QList<QWidget*> expected = {
+            w->cmdScan, w->hscl1[0], w->hscl1[1], w->opt1[0], w->cmdHiraku, w->cmdDai, w->cmdSyo,
+            w->cmdEND,  w->picIro,   w->picMain,  w->txt1[0], w->picGraph,  w->picSen, w->hscl2,
+            w->opt2[0], w->cmdRet,   w->txt1[1],  w->txt1[2], w->txt1[3],   w->chk1};
         // Tab visits them in this order (option groups are one stop, at the one that is on).
         for (int i = 1; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -292,10 +304,12 @@ private slots:
     }
 
     void japaneseFonts() {
-        for (const QString& family : {QStringLiteral("MS UI Gothic"), QStringLiteral("ＭＳ Ｐゴシック")}) {
+        for (const QString& family :
+             {QStringLiteral("MS UI Gothic"), QStringLiteral("ＭＳ Ｐゴシック")}) {
             const QFont f = uiFont(family, 9);
             const QFontMetrics fm(f);
-            QVERIFY2(fm.inFontUcs4(0x30B9) && fm.inFontUcs4(0x8089), qPrintable(QFontInfo(f).family()));
+            QVERIFY2(fm.inFontUcs4(0x30B9) && fm.inFontUcs4(0x8089),
+                     qPrintable(QFontInfo(f).family()));
         }
     }
 
@@ -324,8 +338,8 @@ private slots:
         QCOMPARE(qFromLittleEndian<quint16>(bytes.constData() + 6 + 16 + 14), quint16(4)); // 4 bits
         const QImage icon = QImageReader(QStringLiteral(":/assets/pixanta.ico")).read();
         QCOMPARE(icon.size(), QSize(32, 32));
-        QCOMPARE(icon.pixel(0, 0), qRgb(0, 0, 0));    // black frame
-        QCOMPARE(icon.pixel(3, 28), qRgb(0, 255, 0)); // green square
+        QCOMPARE(icon.pixel(0, 0), qRgb(0, 0, 0));       // black frame
+        QCOMPARE(icon.pixel(3, 28), qRgb(0, 255, 0));    // green square
         QCOMPARE(icon.pixel(13, 10), qRgb(0, 255, 255)); // light-blue lake
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) QCOMPARE(qAlpha(icon.pixel(x, y)), 255);

@@ -18,7 +18,7 @@ class TestPictureBox : public QObject {
         return b;
     }
 
-private slots:
+  private slots:
     void layers_data() {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<bool>("inImage");  // the red pixel at (5,5) is in Image
@@ -27,12 +27,14 @@ private slots:
         QTest::newRow("off: drawing goes to the screen only") << "off draw" << false << true;
         QTest::newRow("on: Cls clears the image") << "on draw cls" << false << false;
         QTest::newRow("off: Cls drops the screen drawing") << "off draw cls" << false << false;
-        QTest::newRow("off: Cls keeps what was drawn while on") << "on draw off cls" << true << true;
+        QTest::newRow("off: Cls keeps what was drawn while on")
+            << "on draw off cls" << true << true;
         QTest::newRow("off: lost when first shown") << "off draw show" << false << false;
         QTest::newRow("off: lost when shown again") << "show off draw hide show" << false << false;
         QTest::newRow("off: survives while shown") << "show off draw" << false << true;
         QTest::newRow("on: survives being shown") << "on draw show hide show" << true << true;
-        QTest::newRow("on again: screen-only drawing is gone") << "off draw on other" << false << false;
+        QTest::newRow("on again: screen-only drawing is gone")
+            << "off draw on other" << false << false;
     }
     void layers() {
         QFETCH(QString, steps);
@@ -40,12 +42,18 @@ private slots:
         QFETCH(bool, onScreen);
         auto b = box();
         for (const QString& step : steps.split(' ')) {
-            if (step == "on") b->setAutoRedraw(true);
-            else if (step == "off") b->setAutoRedraw(false);
-            else if (step == "draw") b->PSet(5, 5, 0x0000FF);
-            else if (step == "other") b->PSet(20, 20, 0x00FF00);
-            else if (step == "cls") b->Cls();
-            else if (step == "hide") b->hide();
+            if (step == "on")
+                b->setAutoRedraw(true);
+            else if (step == "off")
+                b->setAutoRedraw(false);
+            else if (step == "draw")
+                b->PSet(5, 5, 0x0000FF);
+            else if (step == "other")
+                b->PSet(20, 20, 0x00FF00);
+            else if (step == "cls")
+                b->Cls();
+            else if (step == "hide")
+                b->hide();
             else if (step == "show") {
                 b->show();
                 QVERIFY(QTest::qWaitForWindowExposed(b.get()));
@@ -191,12 +199,12 @@ private slots:
         QCOMPARE(b->ScaleWidth(), 300.0);
         b->setForeColor(0);
         b->Line(150, 0, 150, 10000);
-        QCOMPARE(countPixels(b->Image(), qRgb(0, 0, 0), QRect(39, 0, 2, 94)), 94); // the middle column
+        QCOMPARE(countPixels(b->Image(), qRgb(0, 0, 0), QRect(39, 0, 2, 94)),
+                 94); // the middle column
         // Mouse events report the pointer in the box's scale.
         float gotX = -1, gotY = -1;
-        QObject::connect(b.get(), &PictureBox::MouseDown, [&](int, int, float x, float y) {
-            gotX = x, gotY = y;
-        });
+        QObject::connect(b.get(), &PictureBox::MouseDown,
+                         [&](int, int, float x, float y) { gotX = x, gotY = y; });
         b->show();
         QVERIFY(QTest::qWaitForWindowExposed(b.get()));
         QTest::mousePress(b.get(), Qt::LeftButton, {}, QPoint(2 + 79, 2 + 47));
@@ -218,7 +226,8 @@ private slots:
         for (int y = 0; y < 60; ++y)
             for (int x = 0; x < 200; ++x) ink += qRed(b->Image().pixel(x, y)) < 128 ? 1 : 0;
         QVERIFY(ink > 20);
-        QCOMPARE(countPixels(b->Image(), qRgb(255, 255, 255), QRect(0, 0, 10, 60)), 600); // left of it
+        QCOMPARE(countPixels(b->Image(), qRgb(255, 255, 255), QRect(0, 0, 10, 60)),
+                 600); // left of it
     }
 
     void paintPicture() {
@@ -257,7 +266,8 @@ private slots:
         };
         const QByteArray jpg = encoded("JPEG"), bmp = encoded("BMP"), png = encoded("PNG");
         QByteArray gif; // a 1 x 1 GIF
-        gif = QByteArray::fromHex("47494638396101000100800000000000ffffff2c00000000010001000002024401003b");
+        gif = QByteArray::fromHex(
+            "47494638396101000100800000000000ffffff2c00000000010001000002024401003b");
         QByteArray hugeBmp = bmp;
         qToLittleEndian<qint32>(100000, hugeBmp.data() + 18);
         qToLittleEndian<qint32>(100000, hugeBmp.data() + 22);

@@ -6,7 +6,7 @@ class TestProbe : public QObject {
     Q_OBJECT
     std::unique_ptr<frm1> w;
 
-private slots:
+  private slots:
     void initTestCase() { w = openWindow(false); }
 
     void cint_data() {
@@ -52,17 +52,28 @@ private slots:
         QTest::addColumn<QString>("hex8");
         QTest::addColumn<QString>("rgbLabels");
         const QRgb red = qRgb(255, 0, 0);
-        QTest::newRow("red, average") << red << 0 << 85 << "000000FF" << "0000FF R= 255 G= 0 B= 0";
-        QTest::newRow("red, red") << red << 1 << 255 << "000000FF" << "0000FF R= 255 G= 0 B= 0";
-        QTest::newRow("red, green") << red << 2 << 0 << "000000FF" << "0000FF R= 255 G= 0 B= 0";
-        QTest::newRow("red, blue") << red << 3 << 0 << "000000FF" << "0000FF R= 255 G= 0 B= 0";
-        QTest::newRow("1,1,0 rounds up") << qRgb(1, 1, 0) << 0 << 1 << "00000101" << "000101 R= 1 G= 1 B= 0";
-        QTest::newRow("1,0,0 rounds down") << qRgb(1, 0, 0) << 0 << 0 << "00000001" << "000001 R= 1 G= 0 B= 0";
-        QTest::newRow("255,255,254") << qRgb(255, 255, 254) << 0 << 255 << "00FEFFFF" << "FEFFFF R= 255 G= 255 B= 254";
-        QTest::newRow("black") << qRgb(0, 0, 0) << 2 << 0 << "00000000" << "000000 R= 0 G= 0 B= 0";
-        QTest::newRow("white") << qRgb(255, 255, 255) << 3 << 255 << "00FFFFFF" << "FFFFFF R= 255 G= 255 B= 255";
-        QTest::newRow("yellow mark") << qRgb(255, 255, 0) << 3 << 0 << "0000FFFF" << "00FFFF R= 255 G= 255 B= 0";
-        QTest::newRow("blue channel of 10,20,30") << qRgb(10, 20, 30) << 3 << 30 << "001E140A" << "1E140A R= 10 G= 20 B= 30";
+        QTest::newRow("red, average") << red << 0 << 85 << "000000FF"
+                                      << "0000FF R= 255 G= 0 B= 0";
+        QTest::newRow("red, red") << red << 1 << 255 << "000000FF"
+                                  << "0000FF R= 255 G= 0 B= 0";
+        QTest::newRow("red, green") << red << 2 << 0 << "000000FF"
+                                    << "0000FF R= 255 G= 0 B= 0";
+        QTest::newRow("red, blue") << red << 3 << 0 << "000000FF"
+                                   << "0000FF R= 255 G= 0 B= 0";
+        QTest::newRow("1,1,0 rounds up") << qRgb(1, 1, 0) << 0 << 1 << "00000101"
+                                         << "000101 R= 1 G= 1 B= 0";
+        QTest::newRow("1,0,0 rounds down") << qRgb(1, 0, 0) << 0 << 0 << "00000001"
+                                           << "000001 R= 1 G= 0 B= 0";
+        QTest::newRow("255,255,254") << qRgb(255, 255, 254) << 0 << 255 << "00FEFFFF"
+                                     << "FEFFFF R= 255 G= 255 B= 254";
+        QTest::newRow("black") << qRgb(0, 0, 0) << 2 << 0 << "00000000"
+                               << "000000 R= 0 G= 0 B= 0";
+        QTest::newRow("white") << qRgb(255, 255, 255) << 3 << 255 << "00FFFFFF"
+                               << "FFFFFF R= 255 G= 255 B= 255";
+        QTest::newRow("yellow mark") << qRgb(255, 255, 0) << 3 << 0 << "0000FFFF"
+                                     << "00FFFF R= 255 G= 255 B= 0";
+        QTest::newRow("blue channel of 10,20,30") << qRgb(10, 20, 30) << 3 << 30 << "001E140A"
+                                                  << "1E140A R= 10 G= 20 B= 30";
     }
     void probe() {
         QFETCH(QRgb, pixel);
@@ -79,7 +90,9 @@ private slots:
         QCOMPARE(w->a, Long(hex8.toUInt(nullptr, 16)));
         QCOMPARE(int(w->c), density);
         QCOMPARE(QStringList({w->lbl1[0]->text(), w->lbl1[1]->text(), w->lbl1[2]->text(),
-                              w->lbl1[3]->text()}).join(' '), rgbLabels);
+                              w->lbl1[3]->text()})
+                     .join(' '),
+                 rgbLabels);
         QCOMPARE(w->lbl2->text(), QStringLiteral("X=3  Y=4"));
         QCOMPARE(w->picIro->BackColor(), w->a);
     }

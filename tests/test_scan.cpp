@@ -57,7 +57,9 @@ QImage senText(const frm1& w, double x, const QString& text) {
     return printedOn(w.picSen, {{x, 0, 9, text}}, 0x00FF0000);
 }
 
-bool blank(const QImage& img) { return countPixels(img, qRgb(255, 255, 255)) == img.width() * img.height(); }
+bool blank(const QImage& img) {
+    return countPixels(img, qRgb(255, 255, 255)) == img.width() * img.height();
+}
 
 } // namespace
 
@@ -65,7 +67,7 @@ class TestScan : public QObject {
     Q_OBJECT
     std::unique_ptr<frm1> fast, ref;
 
-private slots:
+  private slots:
     void initTestCase() {
         fast = openWindow();
         ref = openWindow();
@@ -74,11 +76,14 @@ private slots:
 
     void fastMatchesPerPixel_data() {
         QTest::addColumn<ScanSetup>("setup");
-        auto row = [](const char* name, QRect c, int ch, int lo, int hi, bool mark, bool twice = false) {
+        auto row = [](const char* name, QRect c, int ch, int lo, int hi, bool mark,
+                      bool twice = false) {
             QTest::newRow(name) << ScanSetup{c, ch, lo, hi, mark, twice};
         };
         const QRect none;
-        auto dragged = [](int x1, int y1, int x2, int y2) { return QRect(QPoint(x1, y1), QPoint(x2, y2)); };
+        auto dragged = [](int x1, int y1, int x2, int y2) {
+            return QRect(QPoint(x1, y1), QPoint(x2, y2));
+        };
         row("whole, average, 0-255", none, 0, 0, 255, false);
         row("whole, blue, 240-255, marked", none, 3, 240, 255, true);
         row("whole, red, one density", none, 1, 100, 100, false);
@@ -143,8 +148,10 @@ private slots:
         QTest::addColumn<double>("ten");
         QTest::addColumn<int>("progressMax");
         QTest::addColumn<double>("outside"); // pixels counted at density 255 outside the picture
-        QTest::newRow("10,10 to 20,15") << QRect(QPoint(10, 10), QPoint(20, 15)) << 50.0 << 5 << 0.0;
-        QTest::newRow("20,15 to 10,10") << QRect(QPoint(20, 15), QPoint(10, 10)) << 50.0 << 5 << 0.0;
+        QTest::newRow("10,10 to 20,15")
+            << QRect(QPoint(10, 10), QPoint(20, 15)) << 50.0 << 5 << 0.0;
+        QTest::newRow("20,15 to 10,10")
+            << QRect(QPoint(20, 15), QPoint(10, 10)) << 50.0 << 5 << 0.0;
         QTest::newRow("5,5 to -5,-5") << QRect(QPoint(5, 5), QPoint(-5, -5)) << 100.0 << 10 << 75.0;
         QTest::newRow("width 0") << QRect(QPoint(10, 10), QPoint(10, 20)) << 0.0 << 10 << 0.0;
     }
@@ -160,8 +167,10 @@ private slots:
         QCOMPARE(fast->ProgressBar1->maximum(), progressMax);
         QCOMPARE(double(fast->dosu[51]), outside);
         QCOMPARE(QList<int>({fast->Xf, fast->Yf, fast->Xn, fast->Yn}),
-                 QList<int>({std::min(dragged.left(), dragged.right()), std::min(dragged.top(), dragged.bottom()),
-                             std::max(dragged.left(), dragged.right()), std::max(dragged.top(), dragged.bottom())}));
+                 QList<int>({std::min(dragged.left(), dragged.right()),
+                             std::min(dragged.top(), dragged.bottom()),
+                             std::max(dragged.left(), dragged.right()),
+                             std::max(dragged.top(), dragged.bottom())}));
     }
 
     void binsAndBounds() {
@@ -242,7 +251,8 @@ private slots:
         const auto items = resultItems(13291, 81056);
         QStringList texts;
         for (const auto& i : items) texts << i.text;
-        QCOMPARE(texts, QStringList({" 13291 ", "   (指定色)", "÷81056", "   (総数)", "＝0.163973"}));
+        QCOMPARE(texts,
+                 QStringList({" 13291 ", "   (指定色)", "÷81056", "   (総数)", "＝0.163973"}));
         QCOMPARE(items[0].x, 5.0);
         QCOMPARE(items[0].y, 200.0);
         QCOMPARE(items[2].x, 15.0);
@@ -347,7 +357,8 @@ private slots:
         QCOMPARE(w.picGraph->ScreenLook(), result);
         // A slider move afterwards: the marks alone.
         w.hscl1[0]->assignValue(241);
-        QCOMPARE(countPixels(w.picGraph->Image(), qRgb(128, 128, 128)), 2 * w.picGraph->Image().height());
+        QCOMPARE(countPixels(w.picGraph->Image(), qRgb(128, 128, 128)),
+                 2 * w.picGraph->Image().height());
         QCOMPARE(countPixels(w.picGraph->Image(), qRgb(0, 0, 0)), 0);
     }
 };

@@ -5,21 +5,26 @@
 #include <QSignalSpy>
 
 namespace {
-QString u(const char16_t* s) { return QString::fromUtf16(s); }
-QString joined(std::initializer_list<QString> lines) { return QStringList(lines).join(u"\r\n"); }
+QString u(const char16_t* s) {
+    return QString::fromUtf16(s);
+}
+QString joined(std::initializer_list<QString> lines) {
+    return QStringList(lines).join(u"\r\n");
+}
 } // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void startState() {
         auto w = openWindow();
         QCOMPARE(int(w->kara), 0);
         QCOMPARE(int(w->made), 255);
         QCOMPARE(int(w->hutsa), 0);
         QCOMPARE(w->nuriro, 0x00FFFFFF);
-        QCOMPARE(QList<int>({w->haniSwth, w->kakuSwth, w->hajiSwth, w->butSwth}), QList<int>({0, 0, 0, 0}));
+        QCOMPARE(QList<int>({w->haniSwth, w->kakuSwth, w->hajiSwth, w->butSwth}),
+                 QList<int>({0, 0, 0, 0}));
         QCOMPARE(QList<int>({w->Xm, w->Ym, w->Xf, w->Yf, w->Xn, w->Yn, w->Xa, w->Ya, w->c}),
                  QList<int>(9, 0));
         QCOMPARE(w->a, 0);
@@ -88,8 +93,10 @@ private slots:
             u(u"この説明はクリックすると消えます\u3002"),
             QString(),
             u(u"画像内のピクセル数を数えます\u3002"),
-            u(u"RGBの1色を濃度別(51段階)に数えますが\u3001上下のスライダーで囲んだ濃度は全体とは別に数えて\u3001"
-              u"全体に対する割合を出します\uFF61 PCの性能によっては十数秒\uFF5E数分または数十分かかります\u3002"),
+            u(u"RGBの1色を濃度別(51段階)"
+              u"に数えますが\u3001上下のスライダーで囲んだ濃度は全体とは別に数えて\u3001"
+              u"全体に対する割合を出します\uFF61 "
+              u"PCの性能によっては十数秒\uFF5E数分または数十分かかります\u3002"),
         });
         const QString t2 = joined({
             u(u"Shift+ドラッグでスキャン範囲を指定できます\u3002"),
@@ -104,19 +111,23 @@ private slots:
         QCOMPARE(w->txt1[2]->Text(), t2);
         QCOMPARE(w->txt1[3]->Text(), t3);
         QVERIFY(!t0.endsWith(u"\r\n"));
-        QCOMPARE(porkHelpText(), joined({
-            u(u"この説明はクリックすると消えます\u3002"),
-            QString(),
-            u(u"\uFF62R\uFF63の濃さを 60\uFF5E255位の範囲にしてスキャンした数値(肉)で\u3001"),
-            u(u"\uFF62B\uFF63の濃さを 170\uFF5E255位の範囲にしてスキャンした数値(脂)を割ると\u3001"),
-            u(u"約29\uFF05と出ます\u3002\uFF08脂の割合\u3001のつもりです\uFF09"),
-            u(u"\u3000\uFF08本当は牛肉で試したかったンですが予算の都合で豚肉です\uFF09"),
-        }));
+        QCOMPARE(
+            porkHelpText(),
+            joined({
+                u(u"この説明はクリックすると消えます\u3002"),
+                QString(),
+                u(u"\uFF62R\uFF63の濃さを 60\uFF5E255位の範囲にしてスキャンした数値(肉)で\u3001"),
+                u(u"\uFF62B\uFF63の濃さを "
+                  u"170\uFF5E255位の範囲にしてスキャンした数値(脂)を割ると\u3001"),
+                u(u"約29\uFF05と出ます\u3002\uFF08脂の割合\u3001のつもりです\uFF09"),
+                u(u"\u3000\uFF08本当は牛肉で試したかったンですが予算の都合で豚肉です\uFF09"),
+            }));
     }
 
     void helpTextsHideTogether_data() {
         QTest::addColumn<int>("clicked");
-        for (int i = 0; i < 4; ++i) QTest::newRow(qPrintable(QStringLiteral("txt1(%1)").arg(i))) << i;
+        for (int i = 0; i < 4; ++i)
+            QTest::newRow(qPrintable(QStringLiteral("txt1(%1)").arg(i))) << i;
     }
     void helpTextsHideTogether() {
         QFETCH(int, clicked);

@@ -3,7 +3,9 @@
 #include "Support.h"
 
 namespace {
-QRgb xored(QRgb p) { return p ^ 0x00FFFFFFu; }
+QRgb xored(QRgb p) {
+    return p ^ 0x00FFFFFFu;
+}
 } // namespace
 
 class TestWorkArea : public QObject {
@@ -22,7 +24,7 @@ class TestWorkArea : public QObject {
         g.release(30, 20);
     }
 
-private slots:
+  private slots:
     void init() {
         w = openWindow();
         picture = patterned(60, 50, 9);
@@ -63,7 +65,8 @@ private slots:
         QCOMPARE(w->haniSwth, kOn);
         g.move(20, 20, Qt::ShiftModifier);
         g.move(to.x(), to.y(), Qt::ShiftModifier);
-        QCOMPARE(w->lbl2->text(), QStringLiteral("X=%1  Y=%2").arg(to.x()).arg(to.y())); // readouts follow
+        QCOMPARE(w->lbl2->text(),
+                 QStringLiteral("X=%1  Y=%2").arg(to.x()).arg(to.y())); // readouts follow
         g.release(to.x(), to.y(), Qt::ShiftModifier);
         QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}),
                  QList<int>({from.x(), from.y(), to.x(), to.y()})); // as dragged
@@ -72,7 +75,8 @@ private slots:
         const QImage img = w->picMain->Image();
         const int dx = to.x() > from.x() ? 1 : -1;
         QCOMPARE(img.pixel(from.x() + dx, from.y()), xored(picture.pixel(from.x() + dx, from.y())));
-        QCOMPARE(img.pixel(from.x() + 2 * dx, from.y()), picture.pixel(from.x() + 2 * dx, from.y()));
+        QCOMPARE(img.pixel(from.x() + 2 * dx, from.y()),
+                 picture.pixel(from.x() + 2 * dx, from.y()));
         const int dy = to.y() > from.y() ? 1 : -1; // the third line runs from (X, Yf) to (X, Y)
         QCOMPARE(img.pixel(to.x(), from.y() + dy), xored(picture.pixel(to.x(), from.y() + dy)));
         int changed = 0;
@@ -128,8 +132,10 @@ private slots:
         QVERIFY(img.pixel(5, 5) != red); // the press point is not joined
         QVERIFY(img.pixel(12, 12) != red);
         const int painted = countPixels(img, red);
-        if (thickness == 1) QCOMPARE(painted, 11);
-        else QVERIFY(painted > 150 && painted < 260);
+        if (thickness == 1)
+            QCOMPARE(painted, 11);
+        else
+            QVERIFY(painted > 150 && painted < 260);
         QCOMPARE(w->lbl2->text(), readout); // no probe while painting
         QCOMPARE(QList<int>({w->Xm, w->Ym}), QList<int>({30, 20}));
         QCOMPARE(w->picSub1->Picture(), picture); // the look at the press is the undo copy
@@ -167,7 +173,7 @@ private slots:
         const QImage withBand = w->picMain->Image();
         w->hscl2->assignValue(5);
         g.click(30, 30);
-        QCOMPARE(w->picMain->Image(), withBand); // nothing drawn
+        QCOMPARE(w->picMain->Image(), withBand);   // nothing drawn
         QCOMPARE(w->picSub1->Picture(), withBand); // the undo copy replaced by the current look
     }
 

@@ -137,12 +137,18 @@ QImage drawMap(const Lake& lake) {
         for (int x = 0; x < kMapW; ++x) {
             const double h = H(x, y);
             QColor c;
-            if (h < 0.28) c = QColor(198, 224, 160);      // plains
-            else if (h < 0.42) c = QColor(150, 200, 118); // low hills
-            else if (h < 0.58) c = QColor(98, 160, 86);   // forest
-            else if (h < 0.74) c = QColor(70, 128, 70);   // high forest
-            else if (h < 0.86) c = QColor(150, 150, 110); // bare ridges
-            else c = QColor(232, 234, 226);               // snow
+            if (h < 0.28)
+                c = QColor(198, 224, 160); // plains
+            else if (h < 0.42)
+                c = QColor(150, 200, 118); // low hills
+            else if (h < 0.58)
+                c = QColor(98, 160, 86); // forest
+            else if (h < 0.74)
+                c = QColor(70, 128, 70); // high forest
+            else if (h < 0.86)
+                c = QColor(150, 150, 110); // bare ridges
+            else
+                c = QColor(232, 234, 226); // snow
             // Hill shading from the north-west.
             const double shade = std::clamp((H(x - 1, y - 1) - H(x + 1, y + 1)) * 9.0, -0.22, 0.22);
             const double grain = (detail.fbm(x * 0.3, y * 0.3, 2) - 0.5) * 0.08;
@@ -240,8 +246,8 @@ QImage drawMap(const Lake& lake) {
 constexpr int kPorkW = 340, kPorkH = 250;
 
 struct Slice {
-    double size = 1;    // scales the outline
-    double fat = 1;     // scales the fat bands
+    double size = 1; // scales the outline
+    double fat = 1;  // scales the fat bands
     QImage draw() const {
         const Noise edge(21), grain(22), marble(23);
         QImage img(kPorkW, kPorkH, QImage::Format_RGB32);
@@ -257,7 +263,9 @@ struct Slice {
             for (int x = 0; x < kPorkW; ++x) {
                 // An irregular oval with a flatter lower side, like a loin chop.
                 const double ang = std::atan2(y - cy, x - cx);
-                const double wob = 1 + 0.16 * (edge.fbm(std::cos(ang) * 2 + 5, std::sin(ang) * 2 + 5, 4) - 0.5) * 2;
+                const double wob =
+                    1 +
+                    0.16 * (edge.fbm(std::cos(ang) * 2 + 5, std::sin(ang) * 2 + 5, 4) - 0.5) * 2;
                 const double rx = 132 * size * wob, ry = (y < cy ? 92 : 70) * size * wob;
                 const double ex = (x - cx) / rx, ey = (y - cy) / ry;
                 const double r = std::sqrt(ex * ex + ey * ey);
@@ -266,7 +274,8 @@ struct Slice {
                 const double rimDepth = (1 - r) * std::min(rx, ry);
                 const bool upper = y < cy + 20 * std::sin((x - cx) / 40.0);
                 const bool rim = rimDepth < (upper ? 15.0 : 6.0) * fat;
-                const double seamY = cy + 22 + 18 * std::sin((x - cx) / 55.0) + 6 * edge.at(x * 0.05, 3);
+                const double seamY =
+                    cy + 22 + 18 * std::sin((x - cx) / 55.0) + 6 * edge.at(x * 0.05, 3);
                 const bool seam = std::fabs(y - seamY) < 4.2 * fat && std::fabs(x - cx) < 95 * size;
                 const double m = marble.fbm(x * 0.06, y * 0.06, 4);
                 const bool marbled = std::fabs(m - 0.5) < 0.018 * fat && r < 0.85;
@@ -280,8 +289,9 @@ struct Slice {
                     green = int((56 + g * 30) * shade);
                     blue = int((62 + g * 30) * shade);
                 }
-                img.setPixel(x, y, qRgb(std::clamp(red, 0, 255), std::clamp(green, 0, 255),
-                                        std::clamp(blue, 0, 255)));
+                img.setPixel(x, y,
+                             qRgb(std::clamp(red, 0, 255), std::clamp(green, 0, 255),
+                                  std::clamp(blue, 0, 255)));
             }
         return img;
     }
@@ -297,7 +307,7 @@ QByteArray encodeIcon16(const QImage& img, const std::array<QRgb, 16>& palette) 
     const int w = 32, h = 32;
     const quint32 xorBytes = quint32(w / 2 * h), andBytes = quint32(4 * h);
     const quint32 imageBytes = 40 + 16 * 4 + xorBytes + andBytes;
-    u16(0), u16(1), u16(1);                 // icon directory: one image
+    u16(0), u16(1), u16(1); // icon directory: one image
     out.append(char(w)).append(char(h)).append(char(16)).append(char(0));
     u16(1), u16(4), u32(imageBytes), u32(6 + 16);
     u32(40), u32(quint32(w)), u32(quint32(2 * h)), u16(1), u16(4), u32(0), u32(xorBytes + andBytes);
@@ -333,20 +343,15 @@ QImage drawIcon() {
     for (int y = 1; y < 31; ++y)
         for (int x = 1; x < 31; ++x) {
             if (!inLake(x, y)) continue;
-            const bool edge = !inLake(x - 1, y) || !inLake(x + 1, y) || !inLake(x, y - 1) || !inLake(x, y + 1);
+            const bool edge =
+                !inLake(x - 1, y) || !inLake(x + 1, y) || !inLake(x, y - 1) || !inLake(x, y + 1);
             img.setPixel(x, y, edge ? blue : aqua);
         }
     // The square-metre sign at the lower right: an m with a raised 2.
     const char* glyph[] = {
-        "            ###",
-        "              #",
-        "            ###",
-        "            #  ",
-        "#### ###    ###",
-        "#   #   #      ",
-        "#   #   #      ",
-        "#   #   #      ",
-        "#   #   #      ",
+        "            ###", "              #", "            ###",
+        "            #  ", "#### ###    ###", "#   #   #      ",
+        "#   #   #      ", "#   #   #      ", "#   #   #      ",
     };
     for (int r = 0; r < 9; ++r)
         for (int cpos = 0; glyph[r][cpos]; ++cpos)
@@ -396,14 +401,15 @@ int main(int argc, char** argv) {
     }
 
     const std::array<QRgb, 16> vga = {
-        qRgb(0, 0, 0),     qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
-        qRgb(0, 0, 128),   qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
-        qRgb(128, 128, 128), qRgb(255, 0, 0), qRgb(0, 255, 0),   qRgb(255, 255, 0),
-        qRgb(0, 0, 255),   qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
-    const bool ok = save(dir.filePath(QStringLiteral("map.jpg")), mapJpeg) &&
-                    save(dir.filePath(QStringLiteral("pork.jpg")), porkJpeg) &&
-                    save(dir.filePath(QStringLiteral("pixanta.ico")), encodeIcon16(drawIcon(), vga));
-    std::printf("southern basin box: %d,%d %dx%d\n", kSouthBox.x(), kSouthBox.y(), kSouthBox.width(),
-                kSouthBox.height());
+        qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+        qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+        qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+        qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+    const bool ok =
+        save(dir.filePath(QStringLiteral("map.jpg")), mapJpeg) &&
+        save(dir.filePath(QStringLiteral("pork.jpg")), porkJpeg) &&
+        save(dir.filePath(QStringLiteral("pixanta.ico")), encodeIcon16(drawIcon(), vga));
+    std::printf("southern basin box: %d,%d %dx%d\n", kSouthBox.x(), kSouthBox.y(),
+                kSouthBox.width(), kSouthBox.height());
     return ok ? 0 : 1;
 }

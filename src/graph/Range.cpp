@@ -17,22 +17,29 @@ void frm1::DrawRange() {
 }
 
 void frm1::hscl1_Change(int Index) {
-    if (Index == 0) kara = Integer(hscl1[0]->Value());
-    else made = Integer(hscl1[1]->Value());
+    if (Index == 0)
+        kara = Integer(hscl1[0]->Value());
+    else
+        made = Integer(hscl1[1]->Value());
     // The upper end never stays below the lower; the assignment raises Change of
     // hscl1(1) at once, which stores made before this goes on.
     if (hscl1[0]->Value() > hscl1[1]->Value()) hscl1[1]->assignValue(hscl1[0]->Value());
     DrawRange();
 }
 
-void frm1::hscl1_Scroll(int Index) { hscl1_Change(Index); }
+void frm1::hscl1_Scroll(int Index) {
+    hscl1_Change(Index);
+}
 
 void frm1::picGraph_MouseMove(int, int, float X, float) {
     picSen->Cls();
     Integer d = 0;
-    if (X < 22) d = 0;
-    else if (X > 277) d = 255;
-    else d = CInt(double(X) - 22);
+    if (X < 22)
+        d = 0;
+    else if (X > 277)
+        d = 255;
+    else
+        d = CInt(double(X) - 22);
     picSen->setCurrentX(100);
     picSen->setCurrentY(0);
     picSen->setFontSize(9);

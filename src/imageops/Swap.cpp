@@ -3,14 +3,16 @@
 #include "window/frm1.h"
 
 const QString& porkHelpText() {
-    static const QString text = QStringList{
-        QStringLiteral("この説明はクリックすると消えます。"),
-        QString(),
-        QStringLiteral("｢R｣の濃さを 60～255位の範囲にしてスキャンした数値(肉)で、"),
-        QStringLiteral("｢B｣の濃さを 170～255位の範囲にしてスキャンした数値(脂)を割ると、"),
-        QStringLiteral("約29％と出ます。（脂の割合、のつもりです）"),
-        QStringLiteral("　（本当は牛肉で試したかったンですが予算の都合で豚肉です）"),
-    }.join(QStringLiteral("\r\n"));
+    static const QString text =
+        QStringList{
+            QStringLiteral("この説明はクリックすると消えます。"),
+            QString(),
+            QStringLiteral("｢R｣の濃さを 60～255位の範囲にしてスキャンした数値(肉)で、"),
+            QStringLiteral("｢B｣の濃さを 170～255位の範囲にしてスキャンした数値(脂)を割ると、"),
+            QStringLiteral("約29％と出ます。（脂の割合、のつもりです）"),
+            QStringLiteral("　（本当は牛肉で試したかったンですが予算の都合で豚肉です）"),
+        }
+            .join(QStringLiteral("\r\n"));
     return text;
 }
 

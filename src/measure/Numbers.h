@@ -35,7 +35,9 @@ inline Long CLng(double v) {
 }
 
 // Int(): rounds down, saturating like CInt.
-inline Integer IntOf(double v) { return CInt(std::floor(v)); }
+inline Integer IntOf(double v) {
+    return CInt(std::floor(v));
+}
 
 // Hex(): upper-case digits without leading zeros; a negative value gives the
 // eight digits of its 32-bit two's complement.
@@ -44,7 +46,9 @@ inline QString Hex(Long v) {
 }
 
 // Right("00000000" & Hex(v), n).
-inline QString HexPadded(Long v, int n) { return (QStringLiteral("00000000") + Hex(v)).right(n); }
+inline QString HexPadded(Long v, int n) {
+    return (QStringLiteral("00000000") + Hex(v)).right(n);
+}
 
 // A number as Print writes it: a blank in place of a non-negative sign, the
 // digits, a blank after it (" 13291 ", "-3 ").
@@ -54,10 +58,20 @@ inline QString PrintForm(double v) {
 }
 
 // A number joined to a string: the digits with a minus sign only ("81056", "-3").
-inline QString StrForm(double v) { return QString::number(v, 'f', 0); }
+inline QString StrForm(double v) {
+    return QString::number(v, 'f', 0);
+}
 
 // Colour values are 0x00BBGGRR, as the rest of the system keeps them.
-constexpr Long RGB(int r, int g, int b) { return Long(r) | (Long(g) << 8) | (Long(b) << 16); }
-constexpr int RedOf(Long c) { return c & 0xFF; }
-constexpr int GreenOf(Long c) { return (c >> 8) & 0xFF; }
-constexpr int BlueOf(Long c) { return (c >> 16) & 0xFF; }
+constexpr Long RGB(int r, int g, int b) {
+    return Long(r) | (Long(g) << 8) | (Long(b) << 16);
+}
+constexpr int RedOf(Long c) {
+    return c & 0xFF;
+}
+constexpr int GreenOf(Long c) {
+    return (c >> 8) & 0xFF;
+}
+constexpr int BlueOf(Long c) {
+    return (c >> 16) & 0xFF;
+}

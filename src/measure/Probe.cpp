@@ -27,4 +27,6 @@ void frm1::ReadPixel() {
     if (a >= 0) picIro->setBackColor(a);
 }
 
-Channel scanChannel(const frm1& w) { return channelOf(w.opt1); }
+Channel scanChannel(const frm1& w) {
+    return channelOf(w.opt1);
+}

@@ -44,10 +44,14 @@ void frm1::cmdScan_Click() {
     DrawRange();
     picGraph->setAutoRedraw(false);
     picGraph->setDrawWidth(1);
-    if (opt1[1]->Value()) picGraph->setForeColor(RGB(255, 0, 0));
-    else if (opt1[2]->Value()) picGraph->setForeColor(RGB(0, 255, 0));
-    else if (opt1[3]->Value()) picGraph->setForeColor(RGB(128, 128, 255));
-    else picGraph->setForeColor(RGB(192, 192, 192));
+    if (opt1[1]->Value())
+        picGraph->setForeColor(RGB(255, 0, 0));
+    else if (opt1[2]->Value())
+        picGraph->setForeColor(RGB(0, 255, 0));
+    else if (opt1[3]->Value())
+        picGraph->setForeColor(RGB(128, 128, 255));
+    else
+        picGraph->setForeColor(RGB(192, 192, 192));
 
     // Sizes and sums are 32-bit, so no rectangle near the Integer limits can overflow.
     Long w = 0, h = 0;
@@ -63,8 +67,10 @@ void frm1::cmdScan_Click() {
     picSen->setVisible(false);
     ProgressBar1->setVisible(true);
     ProgressBar1->setMaximum(h);
-    if (scanEngine == ScanEngine::PerPixel) scanPerPixel(Xf, Yf, w, h);
-    else scanFast(Xf, Yf, w, h);
+    if (scanEngine == ScanEngine::PerPixel)
+        scanPerPixel(Xf, Yf, w, h);
+    else
+        scanFast(Xf, Yf, w, h);
     ProgressBar1->setVisible(false);
     picSen->setVisible(true);
     PrintResult();
@@ -153,7 +159,8 @@ void frm1::scanFast(Long x0, Long y0, Long w, Long h) {
         const bool lastMarked = mark && c >= kara && c <= made;
         if (lastMarked) last = kYellowPixel;
         if (mark)
-            picMain->endDirectDraw(QRect(QPoint(in.left, in.top), QPoint(in.right - 1, in.bottom - 1)));
+            picMain->endDirectDraw(
+                QRect(QPoint(in.left, in.top), QPoint(in.right - 1, in.bottom - 1)));
     }
     if (mark && kazu > 0) { // as the marks of the per-pixel scan leave the pen
         picMain->setDrawMode(PictureBox::CopyPen);

@@ -16,8 +16,8 @@ void tallyKernel(PixelRows px, const TallyArea& area, Histogram256& hist, bool m
             for (size_t d = 0; d < 256; ++d) hist[d] += p[d], p[d] = 0;
     };
     // Flush before any 32-bit partial count could wrap.
-    const int rowsPerFlush = std::max(1, int((std::numeric_limits<std::uint32_t>::max() / 4) /
-                                             std::max(1, width)));
+    const int rowsPerFlush =
+        std::max(1, int((std::numeric_limits<std::uint32_t>::max() / 4) / std::max(1, width)));
     for (int y = area.top, n = 0; y < area.bottom; ++y, ++n) {
         if (n == rowsPerFlush) flush(), n = 0;
         QRgb* row = px.row(y) + area.left;
@@ -51,10 +51,18 @@ void tallyRows(PixelRows px, const TallyArea& area, Channel ch, Histogram256& hi
                int kara, int made) {
     if (area.right <= area.left || area.bottom <= area.top) return;
     switch (ch) {
-    case Channel::Red: tallyKernel<Channel::Red>(px, area, hist, mark, kara, made); break;
-    case Channel::Green: tallyKernel<Channel::Green>(px, area, hist, mark, kara, made); break;
-    case Channel::Blue: tallyKernel<Channel::Blue>(px, area, hist, mark, kara, made); break;
-    default: tallyKernel<Channel::Average>(px, area, hist, mark, kara, made); break;
+    case Channel::Red:
+        tallyKernel<Channel::Red>(px, area, hist, mark, kara, made);
+        break;
+    case Channel::Green:
+        tallyKernel<Channel::Green>(px, area, hist, mark, kara, made);
+        break;
+    case Channel::Blue:
+        tallyKernel<Channel::Blue>(px, area, hist, mark, kara, made);
+        break;
+    default:
+        tallyKernel<Channel::Average>(px, area, hist, mark, kara, made);
+        break;
     }
 }
 
@@ -84,6 +92,7 @@ Folded fold(const Histogram256& hist, int kara, int made) {
         if (int(d) >= kara && int(d) <= made) f.kazu += double(hist[d]);
     }
     for (size_t i = 0; i < 52; ++i)
-        f.dosu[i] = Long(std::min<std::uint64_t>(bins[i], std::uint64_t(std::numeric_limits<Long>::max())));
+        f.dosu[i] =
+            Long(std::min<std::uint64_t>(bins[i], std::uint64_t(std::numeric_limits<Long>::max())));
     return f;
 }

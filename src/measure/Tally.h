@@ -13,10 +13,14 @@ enum class Channel { Average, Red, Green, Blue };
 // Density of a colour in a channel; the average rounds to nearest ((sum + 1) / 3).
 constexpr int densityOf(int r, int g, int b, Channel ch) {
     switch (ch) {
-    case Channel::Red: return r;
-    case Channel::Green: return g;
-    case Channel::Blue: return b;
-    default: return (r + g + b + 1) / 3;
+    case Channel::Red:
+        return r;
+    case Channel::Green:
+        return g;
+    case Channel::Blue:
+        return b;
+    default:
+        return (r + g + b + 1) / 3;
     }
 }
 

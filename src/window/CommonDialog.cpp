@@ -23,7 +23,7 @@ bool CommonDialog::ShowOpen(QWidget* parent) {
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode((Flags & cdlOFNAllowMultiselect) ? QFileDialog::ExistingFiles
-                                                           : QFileDialog::ExistingFile);
+                                                            : QFileDialog::ExistingFile);
         const QStringList filters = qtNameFilters();
         if (!filters.isEmpty()) dialog.setNameFilters(filters);
         if (!FileName.isEmpty()) dialog.selectFile(FileName);

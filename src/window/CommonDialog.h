@@ -8,7 +8,7 @@
 class QWidget;
 
 class CommonDialog {
-public:
+  public:
     static constexpr long cdlOFNAllowMultiselect = 0x200;
     static constexpr long cdlOFNExplorer = 0x80000;
 

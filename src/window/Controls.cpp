@@ -1,10 +1,10 @@
 #include "window/Controls.h"
 
+#include <QApplication>
+#include <QButtonGroup>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QApplication>
-#include <QButtonGroup>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -30,7 +30,8 @@ namespace {
 QStyle* slimStyle();
 }
 
-HScrollBar::HScrollBar(int index, QWidget* parent) : QScrollBar(Qt::Horizontal, parent), m_index(index) {
+HScrollBar::HScrollBar(int index, QWidget* parent)
+    : QScrollBar(Qt::Horizontal, parent), m_index(index) {
     setStyle(slimStyle());
     setFocusPolicy(Qt::StrongFocus); // like every control with a tab index
     setSingleStep(1);
@@ -47,14 +48,28 @@ void HScrollBar::keyPressEvent(QKeyEvent* event) {
     // Left and Up take 1 off, Right and Down add 1; Page Up and Down move by the large change.
     switch (event->key()) {
     case Qt::Key_Left:
-    case Qt::Key_Up: triggerAction(SliderSingleStepSub); break;
+    case Qt::Key_Up:
+        triggerAction(SliderSingleStepSub);
+        break;
     case Qt::Key_Right:
-    case Qt::Key_Down: triggerAction(SliderSingleStepAdd); break;
-    case Qt::Key_PageUp: triggerAction(SliderPageStepSub); break;
-    case Qt::Key_PageDown: triggerAction(SliderPageStepAdd); break;
-    case Qt::Key_Home: triggerAction(SliderToMinimum); break;
-    case Qt::Key_End: triggerAction(SliderToMaximum); break;
-    default: QScrollBar::keyPressEvent(event); return;
+    case Qt::Key_Down:
+        triggerAction(SliderSingleStepAdd);
+        break;
+    case Qt::Key_PageUp:
+        triggerAction(SliderPageStepSub);
+        break;
+    case Qt::Key_PageDown:
+        triggerAction(SliderPageStepAdd);
+        break;
+    case Qt::Key_Home:
+        triggerAction(SliderToMinimum);
+        break;
+    case Qt::Key_End:
+        triggerAction(SliderToMaximum);
+        break;
+    default:
+        QScrollBar::keyPressEvent(event);
+        return;
     }
     event->accept();
 }
@@ -78,7 +93,7 @@ namespace {
 // Arrow buttons as wide as the bar is high, so that a slim bar keeps its arrows
 // where the hit test finds them.
 class SlimScrollStyle : public QProxyStyle {
-public:
+  public:
     SlimScrollStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
     int pixelMetric(PixelMetric m, const QStyleOption* opt, const QWidget* w) const override {
         if (m == PM_ScrollBarExtent && w) return std::max(5, w->height());
@@ -118,8 +133,12 @@ void HScrollBar::paintEvent(QPaintEvent*) {
         const int cy = box.center().y(), cx = box.center().x();
         const int h = std::max(1, box.height() / 2 - 1);
         QPolygon tri;
-        if (left) tri << QPoint(cx - h / 2, cy) << QPoint(cx + h / 2 + 1, cy - h) << QPoint(cx + h / 2 + 1, cy + h);
-        else tri << QPoint(cx + h / 2 + 1, cy) << QPoint(cx - h / 2, cy - h) << QPoint(cx - h / 2, cy + h);
+        if (left)
+            tri << QPoint(cx - h / 2, cy) << QPoint(cx + h / 2 + 1, cy - h)
+                << QPoint(cx + h / 2 + 1, cy + h);
+        else
+            tri << QPoint(cx + h / 2 + 1, cy) << QPoint(cx - h / 2, cy - h)
+                << QPoint(cx - h / 2, cy + h);
         p.setBrush(QColor(40, 40, 40));
         p.setPen(Qt::NoPen);
         p.drawPolygon(tri);
@@ -175,7 +194,9 @@ Label::Label(QWidget* parent) : QLabel(parent) {
     setTransparent(true);
 }
 
-void Label::setTransparent(bool on) { setAutoFillBackground(!on); }
+void Label::setTransparent(bool on) {
+    setAutoFillBackground(!on);
+}
 
 void Label::setAutoSize(bool on) {
     m_autoSize = on;
@@ -187,14 +208,23 @@ void Label::setCaption(const QString& text) {
     if (m_autoSize) adjustSize();
 }
 
-void Label::mousePressEvent(QMouseEvent* e) { e->accept(); }
-void Label::mouseReleaseEvent(QMouseEvent* e) { e->accept(); }
-void Label::mouseMoveEvent(QMouseEvent* e) { e->accept(); }
-void Label::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
+void Label::mousePressEvent(QMouseEvent* e) {
+    e->accept();
+}
+void Label::mouseReleaseEvent(QMouseEvent* e) {
+    e->accept();
+}
+void Label::mouseMoveEvent(QMouseEvent* e) {
+    e->accept();
+}
+void Label::mouseDoubleClickEvent(QMouseEvent* e) {
+    e->accept();
+}
 
 // ------------------------------------------------------------ command button
 
-CommandButton::CommandButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+CommandButton::CommandButton(const QString& caption, QWidget* parent)
+    : QPushButton(caption, parent) {
     setFocusPolicy(Qt::StrongFocus);
     setAutoDefault(false);
 }
@@ -210,7 +240,10 @@ void CommandButton::setFaceColour(std::int32_t bbggrr) {
 
 void CommandButton::mousePressEvent(QMouseEvent* e) {
     const auto b = e->button();
-    const int button = b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : b == Qt::MiddleButton ? 4 : 0;
+    const int button = b == Qt::LeftButton     ? 1
+                       : b == Qt::RightButton  ? 2
+                       : b == Qt::MiddleButton ? 4
+                                               : 0;
     const auto m = e->modifiers();
     const int shift = ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) |
                       ((m & Qt::AltModifier) ? 4 : 0);

@@ -19,22 +19,22 @@ void setBackground(QWidget* w, std::int32_t bbggrr);
 
 class HScrollBar : public QScrollBar {
     Q_OBJECT
-public:
+  public:
     explicit HScrollBar(int index, QWidget* parent = nullptr);
     int Index() const { return m_index; }
     int Value() const { return value(); }
     // Assigning a different value raises Change before this returns; an equal one raises nothing.
     void assignValue(int v);
 
-signals:
+  signals:
     void Change(int Index); // after every change of the value
     void Scroll(int Index); // while the thumb is dragged
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void valueMoved(int value);
     int m_index;
     int m_assigning = 0;
@@ -43,20 +43,20 @@ private:
 
 class TextBox : public QPlainTextEdit {
     Q_OBJECT
-public:
+  public:
     explicit TextBox(int index, QWidget* parent = nullptr);
     int Index() const { return m_index; }
     // Text exactly as assigned, CR LF line breaks included.
     const QString& Text() const { return m_text; }
     void setText(const QString& text);
 
-signals:
+  signals:
     void Click(int Index);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     int m_index;
     QString m_text;
 };
@@ -64,47 +64,47 @@ private:
 // A label lies on its container and takes the pointer events over its rectangle.
 class Label : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit Label(QWidget* parent = nullptr);
     void setTransparent(bool on);
     void setAutoSize(bool on);
     void setCaption(const QString& text);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
-private:
+  private:
     bool m_autoSize = false;
 };
 
 class CommandButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     explicit CommandButton(const QString& caption, QWidget* parent = nullptr);
     void setFaceColour(std::int32_t bbggrr);
 
-signals:
+  signals:
     // Raised at the press of any mouse button, before the release.
     void MouseDown(int Button, int Shift, float X, float Y);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override;
 };
 
 class OptionButton : public QRadioButton {
     Q_OBJECT
-public:
+  public:
     OptionButton(int index, QWidget* parent = nullptr);
     int Index() const { return m_index; }
     bool Value() const { return isChecked(); }
 
-signals:
+  signals:
     void Click(int Index); // whenever the button becomes the one that is on
 
-private:
+  private:
     int m_index;
 };
 
@@ -114,27 +114,27 @@ void groupOptions(QWidget* container, std::initializer_list<OptionButton*> optio
 
 class CheckBox : public QCheckBox {
     Q_OBJECT
-public:
+  public:
     explicit CheckBox(QWidget* parent = nullptr);
     int Value() const { return isChecked() ? 1 : 0; }
 };
 
 class Frame : public QFrame {
     Q_OBJECT
-public:
+  public:
     Frame(bool border, QWidget* parent = nullptr);
 };
 
 // A straight line drawn on its container, beneath the windowed controls.
 class LineControl : public QWidget {
     Q_OBJECT
-public:
+  public:
     LineControl(QPoint from, QPoint to, std::int32_t bbggrr, QWidget* parent = nullptr);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QPoint m_from, m_to;
     QColor m_colour;
 };

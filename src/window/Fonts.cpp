@@ -5,8 +5,10 @@
 void registerFontSubstitutes() {
     const QString ipa = QStringLiteral("IPAGothic"), ipaP = QStringLiteral("IPAPGothic");
     const QString noto = QStringLiteral("Noto Sans CJK JP");
-    QFont::insertSubstitutions(QStringLiteral("MS UI Gothic"), QStringList() << ipaP << ipa << noto);
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), QStringList() << ipaP << ipa << noto);
+    QFont::insertSubstitutions(QStringLiteral("MS UI Gothic"), QStringList()
+                                                                   << ipaP << ipa << noto);
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), QStringList()
+                                                                      << ipaP << ipa << noto);
 }
 
 QFont uiFont(const QString& family, double points) {

@@ -150,8 +150,8 @@ void frm1::buildLayout() {
 
     cmdSyo = button(fra1, QStringLiteral("小"), 9, QStringLiteral("10%小さくします（Shiftで50%)"),
                     1060, 4650, 290, 252);
-    cmdDai = button(fra1, QStringLiteral("大"), 9, QStringLiteral("10%大きくします"), 740, 4650, 290,
-                    252);
+    cmdDai = button(fra1, QStringLiteral("大"), 9, QStringLiteral("10%大きくします"), 740, 4650,
+                    290, 252);
 
     picSen = pictureBox(fra1, 100, 1776, 1250, 240);
     picSen->setForeColor(kBlue);
@@ -159,11 +159,12 @@ void frm1::buildLayout() {
     picSen->setToolTip(QStringLiteral("下のバーで濃度範囲を設定"));
     picSen->setAutoRedraw(true);
 
-    cmdEND = button(fra1, QStringLiteral("終了"), 9, QStringLiteral("終わります"), 100, 4980, 1250, 252);
-    cmdScan = button(fra1, QStringLiteral("スキャン"), 9, QStringLiteral("ピクセル単位でスキャンします"),
-                     120, 3612, 1008, 252);
-    cmdHiraku = button(fra1, QStringLiteral("開く"), 9, QStringLiteral("画像を取込みます"), 100, 4650,
-                       590, 252);
+    cmdEND =
+        button(fra1, QStringLiteral("終了"), 9, QStringLiteral("終わります"), 100, 4980, 1250, 252);
+    cmdScan = button(fra1, QStringLiteral("スキャン"), 9,
+                     QStringLiteral("ピクセル単位でスキャンします"), 120, 3612, 1008, 252);
+    cmdHiraku = button(fra1, QStringLiteral("開く"), 9, QStringLiteral("画像を取込みます"), 100,
+                       4650, 590, 252);
 
     picIro = pictureBox(fra1, 100, 3156, 1250, 250);
     picIro->setToolTip(QStringLiteral("RGB(0.0.0)は黒、（255.255.255）は白です"));
@@ -203,8 +204,10 @@ void frm1::buildLayout() {
     groupOptions(fra2, {opt2[0], opt2[1], opt2[2], opt2[3], opt2[4]});
     opt2[0]->setChecked(true);
 
-    Line1[1] = new LineControl(QPoint(tw(50), tw(4600)), QPoint(tw(1400), tw(4600)), kDarkGreen, fra1);
-    Line1[0] = new LineControl(QPoint(tw(50), tw(3950)), QPoint(tw(1400), tw(3950)), kDarkGreen, fra1);
+    Line1[1] =
+        new LineControl(QPoint(tw(50), tw(4600)), QPoint(tw(1400), tw(4600)), kDarkGreen, fra1);
+    Line1[0] =
+        new LineControl(QPoint(tw(50), tw(3950)), QPoint(tw(1400), tw(3950)), kDarkGreen, fra1);
 
     lbl3 = label(fra1, QStringLiteral("白：太さ＝"), 7.5, 120, 4200, 1032, 228);
     lbl3->setTransparent(false);
@@ -219,26 +222,26 @@ void frm1::buildLayout() {
 
     // ---- stacking: the first listed of each container lies on top
     const std::initializer_list<QWidget*> windowOrder = {txt1[3], txt1[2], txt1[1], txt1[0],
-                                                         picMain, fra1, picSub2, picSub1};
+                                                         picMain, fra1,    picSub2, picSub1};
     const std::initializer_list<QWidget*> panelOrder = {
-        chk1,   cmdRet,  hscl2,   hscl1[1], hscl1[0],  opt1[3],      opt1[2], opt1[1], cmdSyo,
-        cmdDai, picSen,  cmdEND,  cmdScan,  cmdHiraku, picIro,       picGraph, ProgressBar1,
-        opt1[0], fra2};
+        chk1,    cmdRet,   hscl2,        hscl1[1], hscl1[0], opt1[3], opt1[2],
+        opt1[1], cmdSyo,   cmdDai,       picSen,   cmdEND,   cmdScan, cmdHiraku,
+        picIro,  picGraph, ProgressBar1, opt1[0],  fra2};
     for (auto order : {windowOrder, panelOrder})
         for (auto it = std::rbegin(order); it != std::rend(order); ++it) (*it)->raise();
     for (auto* o : opt2) o->raise(); // opt2(4), listed first, ends on top
     // Labels and lines are drawn on their container, beneath every windowed control.
     for (QWidget* w : std::initializer_list<QWidget*>{Line1[1], Line1[0], lbl3, lbl1[0], lbl1[3],
-                                                     lbl2, lbl1[1], lbl1[2], lblPath})
+                                                      lbl2, lbl1[1], lbl1[2], lblPath})
         w->lower();
 
     // ---- tab order (labels, frames and hidden boxes take no focus)
     for (auto* p : {picMain, picSen, picIro, picGraph}) p->setFocusPolicy(Qt::StrongFocus);
     const std::initializer_list<QWidget*> tabs = {
-        cmdScan, hscl1[0], hscl1[1], opt1[0], opt1[1],  opt1[2],  opt1[3], cmdHiraku,
-        cmdDai,  cmdSyo,   cmdEND,   picIro,  picMain,  txt1[0],  picGraph, picSen,
-        hscl2,   opt2[0],  opt2[1],  opt2[2], opt2[3],  opt2[4],  cmdRet,  txt1[1],
-        txt1[2], txt1[3],  chk1};
-    for (auto it = tabs.begin(); std::next(it) != tabs.end(); ++it) setTabOrder(*it, *std::next(it));
+        cmdScan, hscl1[0], hscl1[1], opt1[0], opt1[1], opt1[2],  opt1[3], cmdHiraku, cmdDai,
+        cmdSyo,  cmdEND,   picIro,   picMain, txt1[0], picGraph, picSen,  hscl2,     opt2[0],
+        opt2[1], opt2[2],  opt2[3],  opt2[4], cmdRet,  txt1[1],  txt1[2], txt1[3],   chk1};
+    for (auto it = tabs.begin(); std::next(it) != tabs.end(); ++it)
+        setTabOrder(*it, *std::next(it));
     cmdScan->setFocus();
 }

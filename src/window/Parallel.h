@@ -22,7 +22,8 @@ inline std::vector<RowSlice> sliceRows(int begin, int end, int minRows) {
     const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
     const int pieces = std::clamp(rows / std::max(1, minRows), 1, threads);
     const int step = (rows + pieces - 1) / pieces;
-    for (int r = begin, i = 0; r < end; r += step, ++i) out.push_back({r, std::min(end, r + step), i});
+    for (int r = begin, i = 0; r < end; r += step, ++i)
+        out.push_back({r, std::min(end, r + step), i});
     return out;
 }
 

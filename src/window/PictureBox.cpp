@@ -31,8 +31,10 @@ int roundToInt(double v) {
 }
 
 void applyPixel(QRgb* p, QRgb colour, bool xorPen) {
-    if (xorPen) *p ^= (colour & 0x00FFFFFFu); // keeps the alpha byte of RGB32
-    else *p = colour;
+    if (xorPen)
+        *p ^= (colour & 0x00FFFFFFu); // keeps the alpha byte of RGB32
+    else
+        *p = colour;
 }
 
 // A one-pixel line with both end points; dotted lines alternate two on, two off.
@@ -218,17 +220,23 @@ void PictureBox::setScaleMode(int mode) {
 
 double PictureBox::ScaleWidth() const {
     switch (m_scaleMode) {
-    case Pixels: return innerSize().width();
-    case UserScale: return m_scaleW;
-    default: return double(innerSize().width()) * kTwipsPerPixel;
+    case Pixels:
+        return innerSize().width();
+    case UserScale:
+        return m_scaleW;
+    default:
+        return double(innerSize().width()) * kTwipsPerPixel;
     }
 }
 
 double PictureBox::ScaleHeight() const {
     switch (m_scaleMode) {
-    case Pixels: return innerSize().height();
-    case UserScale: return m_scaleH;
-    default: return double(innerSize().height()) * kTwipsPerPixel;
+    case Pixels:
+        return innerSize().height();
+    case UserScale:
+        return m_scaleH;
+    default:
+        return double(innerSize().height()) * kTwipsPerPixel;
     }
 }
 
@@ -266,9 +274,15 @@ void PictureBox::setBackColor(BoxColour c) {
 
 void PictureBox::setMousePointer(int pointer) {
     switch (pointer) {
-    case 1: setCursor(Qt::ArrowCursor); break;
-    case 2: setCursor(Qt::CrossCursor); break;
-    default: unsetCursor(); break;
+    case 1:
+        setCursor(Qt::ArrowCursor);
+        break;
+    case 2:
+        setCursor(Qt::CrossCursor);
+        break;
+    default:
+        unsetCursor();
+        break;
     }
 }
 
@@ -327,7 +341,9 @@ void PictureBox::Line(double x1, double y1, double x2, double y2) {
     m_curY = y2;
 }
 
-void PictureBox::LineTo(double x2, double y2) { Line(m_curX, m_curY, x2, y2); }
+void PictureBox::LineTo(double x2, double y2) {
+    Line(m_curX, m_curY, x2, y2);
+}
 
 void PictureBox::PSet(double x, double y, BoxColour colour) {
     const BoxColour fore = m_fore;
@@ -406,9 +422,13 @@ BoxColour PictureBox::GetPixel(int x, int y) const {
     return fromQRgb(reinterpret_cast<const QRgb*>(m_image.constScanLine(y))[x]);
 }
 
-QImage& PictureBox::beginDirectDraw() { return target(); }
+QImage& PictureBox::beginDirectDraw() {
+    return target();
+}
 
-void PictureBox::endDirectDraw(const QRect& changedPixels) { changed(changedPixels); }
+void PictureBox::endDirectDraw(const QRect& changedPixels) {
+    changed(changedPixels);
+}
 
 std::optional<QImage> PictureBox::LoadPicture(const QString& path, QString* why) {
     auto fail = [why](const QString& reason) -> std::optional<QImage> {

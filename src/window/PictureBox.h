@@ -19,10 +19,10 @@ void stretchNearest(const QImage& src, const QRectF& from, QImage& dst, const QR
 
 class PictureBox : public QWidget {
     Q_OBJECT
-public:
-    static constexpr int kBorder = 2;          // sunken single border, each side
-    static constexpr int kTwipsPerPixel = 15;  // at 96 dots per inch
-    static constexpr int kMaxSide = 32767;     // largest picture side we accept
+  public:
+    static constexpr int kBorder = 2;                 // sunken single border, each side
+    static constexpr int kTwipsPerPixel = 15;         // at 96 dots per inch
+    static constexpr int kMaxSide = 32767;            // largest picture side we accept
     static constexpr qint64 kMaxPixels = 100'000'000; // largest picture area we accept
 
     enum Mode { CopyPen = 13, XorPen = 7 };
@@ -99,12 +99,12 @@ public:
     // The form every picture of the system takes.
     static QImage normalised(const QImage& picture, BoxColour background);
 
-signals:
+  signals:
     void MouseDown(int Button, int Shift, float X, float Y);
     void MouseMove(int Button, int Shift, float X, float Y);
     void MouseUp(int Button, int Shift, float X, float Y);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -112,7 +112,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     QSize innerSize() const;
     double pixelsPerUnitX() const;
     double pixelsPerUnitY() const;
@@ -122,7 +122,8 @@ private:
     void changed(const QRect& pixels);
     void rebuildImage(QSize inner);
     void drawSegment(double x1, double y1, double x2, double y2);
-    void emitMouse(QMouseEvent* event, int buttons, void (PictureBox::*signal)(int, int, float, float));
+    void emitMouse(QMouseEvent* event, int buttons,
+                   void (PictureBox::*signal)(int, int, float, float));
 
     QImage m_picture;
     QImage m_image;  // persistent

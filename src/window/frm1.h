@@ -14,7 +14,7 @@
 
 class frm1 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit frm1(QWidget* parent = nullptr);
     ~frm1() override;
 
@@ -49,24 +49,24 @@ public:
     Label* lblPath = nullptr;
 
     // ---- window state: every handler and procedure reads and writes these ----
-    Integer Xm = 0, Ym = 0;          // pixel the probe reads
-    Integer Xf = 0, Yf = 0;          // first corner of the selection (smaller after a scan)
-    Integer Xn = 0, Yn = 0;          // second corner (larger after a scan)
-    Integer Xa = 0, Ya = 0;          // where the current pen stroke was pressed
-    Integer hutsa = 0;               // pen thickness, 0..100; 0 is no pen
-    Flag haniSwth = kOff;            // a Shift+drag selection is in progress
-    Flag kakuSwth = kOff;            // a pen stroke is in progress
-    Flag hajiSwth = kOff;            // the stroke's first dot is drawn
-    Flag butSwth = kOff;             // the second picture has been swapped in
-    Long a = 0;                      // probed colour as read, 0x00BBGGRR or -1
-    Long nuriro = 0;                 // pen colour
-    QString b;                       // a as eight hexadecimal digits
-    Integer c = 0;                   // density of the probed pixel, 0..255
-    Integer kara = 0;                // lower end of the density range
-    Integer made = 255;              // upper end of the density range
-    double kazu = 0;                 // pixels of the last scan inside the range
-    double ten = 0;                  // all pixels of the last scan
-    std::array<Long, 52> dosu{};     // histogram of the last scan, bin Int(d / 5)
+    Integer Xm = 0, Ym = 0;      // pixel the probe reads
+    Integer Xf = 0, Yf = 0;      // first corner of the selection (smaller after a scan)
+    Integer Xn = 0, Yn = 0;      // second corner (larger after a scan)
+    Integer Xa = 0, Ya = 0;      // where the current pen stroke was pressed
+    Integer hutsa = 0;           // pen thickness, 0..100; 0 is no pen
+    Flag haniSwth = kOff;        // a Shift+drag selection is in progress
+    Flag kakuSwth = kOff;        // a pen stroke is in progress
+    Flag hajiSwth = kOff;        // the stroke's first dot is drawn
+    Flag butSwth = kOff;         // the second picture has been swapped in
+    Long a = 0;                  // probed colour as read, 0x00BBGGRR or -1
+    Long nuriro = 0;             // pen colour
+    QString b;                   // a as eight hexadecimal digits
+    Integer c = 0;               // density of the probed pixel, 0..255
+    Integer kara = 0;            // lower end of the density range
+    Integer made = 255;          // upper end of the density range
+    double kazu = 0;             // pixels of the last scan inside the range
+    double ten = 0;              // all pixels of the last scan
+    std::array<Long, 52> dosu{}; // histogram of the last scan, bin Int(d / 5)
 
     // ---- shared procedures ---------------------------------------------------
     void ReadPixel();
@@ -103,11 +103,11 @@ public:
     // Zooms the work area by f; false (and nothing changed) when it cannot be done.
     bool zoomBy(double f);
 
-signals:
+  signals:
     // Emitted after a progress frame of a scan has been painted (for tests and benchmarks).
     void scanFrame();
 
-private:
+  private:
     void buildLayout();
     void connectEvents();
     void clearSelection();
@@ -117,7 +117,9 @@ private:
 };
 
 // Twips to pixels at 15 twips a pixel, to the nearest pixel.
-constexpr int tw(double twips) { return int(twips / 15.0 + (twips >= 0 ? 0.5 : -0.5)); }
+constexpr int tw(double twips) {
+    return int(twips / 15.0 + (twips >= 0 ? 0.5 : -0.5));
+}
 
 // The help texts that start-up puts into txt1(0) to txt1(3), and the one the sample swap brings.
 const QString& helpText(int index);

@@ -29,6 +29,10 @@ void frm1::hscl2_Change() {
     SetPen();
 }
 
-void frm1::hscl2_Scroll() { hscl2_Change(); }
+void frm1::hscl2_Scroll() {
+    hscl2_Change();
+}
 
-void frm1::opt2_Click(int) { SetPen(); }
+void frm1::opt2_Click(int) {
+    SetPen();
+}

@@ -1,0 +1,353 @@
+// Opening a picture, zoom and the sample swap.
+
+#include "Support.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+// Answers the next modal message box and tells what it showed.
+struct MessageWatch {
+    QString text, title;
+    int icon = -1;
+    int buttons = 0;
+    int shown = 0;
+    void arm() {
+        QTimer::singleShot(0, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text(), title = box->windowTitle(), icon = int(box->icon());
+                buttons = int(box->standardButtons());
+                ++shown;
+                box->accept();
+            }
+        });
+    }
+};
+
+} // namespace
+
+class TestImageOps : public QObject {
+    Q_OBJECT
+    std::unique_ptr<frm1> w;
+    QTemporaryDir dir;
+
+    void drawSomething() {
+        w->hscl2->assignValue(3);
+        Gesture g{w->picMain};
+        g.press(5, 5);
+        g.move(20, 20);
+        g.move(40, 25);
+        g.release(40, 25);
+        w->hscl2->assignValue(0);
+    }
+    void open(const QStringList& answer) {
+        w->CommonDialog1.scriptedAnswer = [answer](const CommonDialog&) { return answer; };
+        w->cmdHiraku_Click();
+    }
+    void scanAndSelect() {
+        w->cmdScan_Click();
+        w->Xf = 3, w->Yf = 4, w->Xn = 10, w->Yn = 12;
+    }
+
+  private slots:
+    void init() {
+        w = openWindow();
+        QApplication::setActiveWindow(w.get());
+    }
+
+    void openValid_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("jpeg") << "JPEG"
+                              << "a.jpg";
+        QTest::newRow("gif") << "GIF"
+                             << "b.gif";
+        QTest::newRow("bmp") << "BMP"
+                             << "c.bmp";
+        QTest::newRow("png, named by the user") << "PNG"
+                                                << "d.png";
+        QTest::newRow("Japanese names and blanks") << "BMP"
+                                                   << "写真 の フォルダ/湖 の 地図.bmp";
+    }
+    void openValid() {
+        QFETCH(QString, format);
+        QFETCH(QString, name);
+        QImage picture(50, 40, QImage::Format_RGB32);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 50; ++x)
+                picture.setPixel(x, y,
+                                 qRgb((x % 8) * 30, (y % 8) * 30,
+                                      (x + y) & 1 ? 200 : 30)); // 128 colours, GIF-sized
+        QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path());
+        const QString path = writeFile(dir.filePath(name), encoded(picture, format.toLatin1()));
+        QVERIFY(!path.isEmpty());
+        drawSomething();
+        scanAndSelect();
+        open({path});
+        const QImage expected = *PictureBox::LoadPicture(path);
+        if (format != "JPEG") QCOMPARE(expected, picture);
+        QCOMPARE(w->picMain->Picture(), expected);
+        QCOMPARE(w->picMain->Image(), expected); // drawings gone
+        QCOMPARE(w->picSub1->Picture(), expected);
+        QCOMPARE(w->picMain->size(), QSize(54, 44));
+        QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({0, 0, 0, 0}));
+        QCOMPARE(countPixels(w->picGraph->ScreenLook(), qRgb(255, 255, 255)),
+                 w->picGraph->ScreenLook().width() * w->picGraph->ScreenLook().height());
+        QCOMPARE(w->lblPath->text(), path);
+        QTRY_COMPARE(QApplication::focusWidget(), w->cmdScan);
+        w->cmdScan_Click();
+        QCOMPARE(w->ten, 2000.0);
+        // A Shift+click brings back the picture as loaded.
+        Gesture{w->picMain}.click(1, 1, Qt::ShiftModifier);
+        QCOMPARE(w->picMain->Image(), expected);
+    }
+
+    void openFails_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray jpg = encoded(patterned(60, 40, 1), "JPEG");
+        QByteArray huge = jpg;
+        const qsizetype sof = huge.indexOf(QByteArrayView("\xFF\xC0", 2));
+        huge[sof + 5] = char(0xFF), huge[sof + 6] = char(0xDC); // height 65500
+        huge[sof + 7] = char(0xFF), huge[sof + 8] = char(0xDC); // width 65500
+        QTest::newRow("no picture") << QByteArray("just some text, not a picture");
+        QTest::newRow("truncated") << jpg.left(jpg.size() * 2 / 3);
+        QTest::newRow("huge declared size") << huge;
+        QTest::newRow("empty") << QByteArray();
+    }
+    void openFails() {
+        QFETCH(QByteArray, bytes);
+        const QString path = writeFile(dir.filePath(QStringLiteral("bad.jpg")), bytes);
+        drawSomething();
+        scanAndSelect();
+        const QImage look = w->picMain->Image(), undo = w->picSub1->Image();
+        const double ten = w->ten, kazu = w->kazu;
+        MessageWatch watch;
+        watch.arm();
+        open({path});
+        QCOMPARE(w->picMain->Image(), look);
+        QCOMPARE(w->picSub1->Image(), undo);
+        QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({0, 0, 0, 0}));
+        QCOMPARE(countPixels(w->picGraph->ScreenLook(), qRgb(255, 255, 255)),
+                 w->picGraph->ScreenLook().width() * w->picGraph->ScreenLook().height());
+        QCOMPARE(watch.shown, 0); // no message
+        // The counts of the last scan survive: a press on the graph prints them again.
+        QCOMPARE(w->ten, ten);
+        QCOMPARE(w->kazu, kazu);
+        w->picGraph_MouseDown(1, 0, 0, 0);
+        QVERIFY(countPixels(w->picGraph->Image(), qRgb(255, 255, 255)) <
+                w->picGraph->Image().width() * w->picGraph->Image().height());
+    }
+
+    void cancelLoadsNothing() {
+        const QString path =
+            writeFile(dir.filePath(QStringLiteral("ok.bmp")), encoded(patterned(30, 30, 2), "BMP"));
+        open({path});
+        drawSomething();
+        const QImage look = w->picMain->Image(), undo = w->picSub1->Image();
+        open({}); // cancelled: the dialog still reports the last file
+        QCOMPARE(w->picMain->Image(), look);
+        QCOMPARE(w->picSub1->Image(), undo);
+        QCOMPARE(w->lblPath->text(), path);
+    }
+
+    void severalFilesTakeTheFirst() {
+        const QString a = writeFile(dir.filePath(QStringLiteral("1.bmp")),
+                                    encoded(solid(7, 5, qRgb(1, 2, 3)), "BMP"));
+        const QString b = writeFile(dir.filePath(QStringLiteral("2.bmp")),
+                                    encoded(solid(9, 9, qRgb(4, 5, 6)), "BMP"));
+        open({a, b});
+        QCOMPARE(w->picMain->Picture().size(), QSize(7, 5));
+    }
+
+    void realDialog() {
+        const QString path = writeFile(dir.filePath(QStringLiteral("real.bmp")),
+                                       encoded(solid(11, 13, qRgb(9, 8, 7)), "BMP"));
+        QStringList filters;
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            filters = dlg->nameFilters();
+            mode = dlg->fileMode();
+            // Typed as a user would: the path into the name field, then Enter.
+            if (auto* name = dlg->findChild<QLineEdit*>()) {
+                name->setText(path);
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+        });
+        poll.start(20);
+        w->CommonDialog1.scriptedAnswer = nullptr;
+        w->cmdHiraku_Click();
+        poll.stop();
+        QCOMPARE(filters,
+                 QStringList(QStringLiteral("jpg･gif･bmpファイル (*.jpg *.jpeg *.gif *.bmp)")));
+        QCOMPARE(mode, QFileDialog::ExistingFiles);
+        QCOMPARE(w->CommonDialog1.Flags, 524800L);
+        QCOMPARE(w->CommonDialog1.FileName, path);
+        QCOMPARE(w->picMain->Picture().size(), QSize(11, 13));
+    }
+
+    void zoomFactors_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("大") << "dai" << QSize(110, 88);
+        QTest::newRow("大 from the keyboard") << "dai key" << QSize(110, 88);
+        QTest::newRow("小") << "syo left" << QSize(90, 72);
+        QTest::newRow("小 with Shift") << "syo left shift" << QSize(50, 40);
+        QTest::newRow("小 with Ctrl") << "syo left ctrl" << QSize(90, 72);
+        QTest::newRow("小 with Alt") << "syo left alt" << QSize(90, 72);
+        QTest::newRow("小 right button") << "syo right" << QSize(90, 72);
+        QTest::newRow("小 middle button, Shift") << "syo middle shift" << QSize(50, 40);
+        QTest::newRow("小 from the keyboard does nothing") << "syo key" << QSize(100, 80);
+        QTest::newRow("大 twice") << "dai dai" << QSize(121, 97);
+        QTest::newRow("大 then 小") << "dai syo left" << QSize(99, 79);
+    }
+    void zoomFactors() {
+        QFETCH(QString, how);
+        QFETCH(QSize, size);
+        w->picMain->setPicture(patterned(100, 80, 4));
+        w->picSub1->setPicture(w->picMain->Picture());
+        w->Xf = 1, w->Yf = 1, w->Xn = 5, w->Yn = 5;
+        const QStringList words = how.split(' ');
+        for (int i = 0; i < words.size(); ++i) {
+            if (words[i] == "dai") {
+                if (i + 1 < words.size() && words[i + 1] == "key") {
+                    w->cmdDai->setFocus();
+                    QTest::keyClick(w->cmdDai, Qt::Key_Space);
+                } else {
+                    QTest::mouseClick(w->cmdDai, Qt::LeftButton);
+                }
+            } else if (words[i] == "syo") {
+                const QString b = i + 1 < words.size() ? words[i + 1] : "left";
+                if (b == "key") {
+                    w->cmdSyo->setFocus();
+                    QTest::keyClick(w->cmdSyo, Qt::Key_Space);
+                    continue;
+                }
+                Qt::KeyboardModifiers m;
+                if (how.contains("shift")) m |= Qt::ShiftModifier;
+                if (how.contains("ctrl")) m |= Qt::ControlModifier;
+                if (how.contains("alt")) m |= Qt::AltModifier;
+                const Qt::MouseButton button = b == "right"    ? Qt::RightButton
+                                               : b == "middle" ? Qt::MiddleButton
+                                                               : Qt::LeftButton;
+                QTest::mousePress(w->cmdSyo, button, m);
+                QTest::mouseRelease(w->cmdSyo, button, m);
+            }
+        }
+        QCOMPARE(w->picMain->Picture().size(), size);
+        QCOMPARE(w->picSub1->Picture(), w->picMain->Picture());
+        if (size != QSize(100, 80)) {
+            QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({0, 0, 0, 0}));
+            QTRY_COMPARE(QApplication::focusWidget(), w->cmdScan);
+        }
+    }
+
+    void zoomKeepsTheDrawing() {
+        w->picMain->setPicture(solid(100, 80, qRgb(0, 0, 0)));
+        w->opt2[1]->click(); // red pen
+        drawSomething();
+        QVERIFY(countPixels(w->picMain->Image(), qRgb(255, 0, 0)) > 0);
+        w->cmdDai_Click();
+        const QImage zoomed = w->picMain->Picture();
+        QCOMPARE(zoomed.size(), QSize(110, 88));
+        QCOMPARE(zoomed.pixel(22, 22), qRgb(255, 0, 0)); // the stroke, scaled with the picture
+        QCOMPARE(zoomed.pixel(100, 80), qRgb(0, 0, 0));  // no strip of background
+        // The undo copy is the zoomed picture.
+        w->hscl2->assignValue(2);
+        Gesture g{w->picMain};
+        g.press(60, 60);
+        g.move(70, 70);
+        g.release(70, 70);
+        g.click(1, 1, Qt::ShiftModifier);
+        QCOMPARE(w->picMain->Image(), zoomed);
+        // Exactly the stretched look: every pixel from the one under its centre.
+        w->picMain->setPicture(patterned(100, 80, 6));
+        const QImage before = w->picMain->Image();
+        QVERIFY(w->zoomBy(0.5));
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 50; ++x)
+                QCOMPARE(w->picMain->Picture().pixel(x, y), before.pixel(2 * x + 1, 2 * y + 1));
+    }
+
+    void shrinkToOnePixel() {
+        w->picMain->setPicture(solid(3, 2, qRgb(5, 5, 5)));
+        for (int i = 0; i < 4; ++i) QVERIFY(w->zoomBy(0.5));
+        QCOMPARE(w->picMain->Picture().size(), QSize(1, 1));
+    }
+
+    void enlargeUntilTheLimit() {
+        w->picMain->setPicture(patterned(30000, 3, 8));
+        w->picSub1->setPicture(w->picMain->Picture());
+        drawSomething();
+        w->Xf = 1, w->Yf = 1, w->Xn = 2, w->Yn = 2;
+        const QImage look = w->picMain->Image(), undo = w->picSub1->Image();
+        MessageWatch watch;
+        watch.arm();
+        QTest::mouseClick(w->cmdDai, Qt::LeftButton); // 33000 pixels across: refused
+        QCOMPARE(watch.shown, 1);
+        QCOMPARE(watch.text, QStringLiteral("画像が大きすぎます"));
+        QCOMPARE(watch.icon, int(QMessageBox::NoIcon));
+        QCOMPARE(watch.buttons, int(QMessageBox::Ok));
+        QCOMPARE(watch.title, QApplication::applicationDisplayName());
+        QCOMPARE(w->picMain->Image(), look); // nothing lost
+        QCOMPARE(w->picSub1->Image(), undo);
+        QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({1, 1, 2, 2}));
+        // Shrinking still works afterwards.
+        QTest::mouseClick(w->cmdSyo, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(w->picMain->Picture().size(), QSize(15000, 2));
+    }
+
+    void swap() {
+        const QImage map = w->picMain->Picture(), pork = w->picSub2->Picture();
+        drawSomething(); // strokes are not kept by the swap
+        w->Xf = 1, w->Yf = 1, w->Xn = 5, w->Yn = 5;
+        w->txt1_Click(0); // the help texts hidden by the user
+        w->cmdRet_Click();
+        QCOMPARE(w->picMain->Image(), pork);
+        QCOMPARE(w->picMain->size(), QSize(344, 254));
+        QCOMPARE(w->picSub1->Picture(), pork);
+        QCOMPARE(w->picSub2->Picture(), map);
+        QCOMPARE(w->butSwth, kOn);
+        QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({0, 0, 0, 0}));
+        QCOMPARE(w->txt1[0]->Text(), porkHelpText());
+        QVERIFY(w->txt1[0]->isVisible());
+        QVERIFY(!w->txt1[3]->isVisible() && !w->txt1[1]->isVisible());
+        QCOMPARE(w->cmdRet->toolTip(), QStringLiteral("元の画に戻れます"));
+        QTRY_COMPARE(QApplication::focusWidget(), w->cmdScan);
+        // A Shift+click brings back the pork.
+        Gesture{w->picMain}.click(3, 3, Qt::ShiftModifier);
+        QCOMPARE(w->picMain->Image(), pork);
+        // Later presses bring back the map, again and again.
+        for (int press = 0; press < 2; ++press) {
+            w->cmdDai_Click(); // what was zoomed after the swap is gone too
+            w->cmdRet_Click();
+            QCOMPARE(w->picMain->Image(), map);
+            QCOMPARE(w->picSub1->Picture(), map);
+            QVERIFY(!w->txt1[0]->isVisible());
+            QCOMPARE(w->cmdRet->toolTip(), QStringLiteral("元の画に戻れます"));
+        }
+    }
+
+    void swapAfterOpening() {
+        const QString before = writeFile(dir.filePath(QStringLiteral("before.bmp")),
+                                         encoded(solid(12, 10, qRgb(1, 1, 1)), "BMP"));
+        const QString after = writeFile(dir.filePath(QStringLiteral("after.bmp")),
+                                        encoded(solid(14, 10, qRgb(2, 2, 2)), "BMP"));
+        open({before}); // this becomes the picture the swap keeps
+        w->cmdRet_Click();
+        open({after});
+        QCOMPARE(w->picMain->Picture().size(), QSize(14, 10));
+        w->cmdRet_Click();
+        QCOMPARE(w->picMain->Picture().size(), QSize(12, 10));
+        QCOMPARE(w->picSub1->Picture().size(), QSize(12, 10));
+    }
+};
+
+QTEST_MAIN(TestImageOps)
+#include "test_imageops.moc"
