@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -150,3 +152,18 @@ inline QString writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
     return path;
 }
+
+// Accepts every message box while it lives, counting them.
+struct AnswerMessages {
+    QTimer timer;
+    int answered = 0;
+    AnswerMessages() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++answered;
+                box->accept();
+            }
+        });
+        timer.start(10);
+    }
+};

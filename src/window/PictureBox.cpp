@@ -452,7 +452,8 @@ std::optional<QImage> PictureBox::LoadPicture(const QString& path, QString* why)
     const QByteArray format = reader.format();
     if (format.isEmpty()) return fail(QStringLiteral("not a picture"));
     // Refuse what the header declares too large before anything is allocated.
-    const QSize declared = reader.size();
+    // A top-down BMP declares a negative height.
+    const QSize declared(std::abs(reader.size().width()), std::abs(reader.size().height()));
     if (!declared.isValid() || declared.isEmpty()) return fail(QStringLiteral("no size"));
     if (declared.width() > kMaxSide || declared.height() > kMaxSide ||
         qint64(declared.width()) * declared.height() > kMaxPixels)
