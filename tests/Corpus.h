@@ -14,8 +14,8 @@
 struct CorpusFile {
     QString path;
     enum Outcome { Loads, Fails, Either } outcome;
-    QSize size;    // of a file that loads
-    QRgb topLeft;  // its top-left pixel as the work area shows it, when known
+    QSize size;   // of a file that loads
+    QRgb topLeft; // its top-left pixel as the work area shows it, when known
     bool knownPixel = false;
 };
 
@@ -70,10 +70,10 @@ inline QByteArray gifFrames(const QList<QImage>& frames, int transparent = -1) {
 // A GIF whose two-colour palette is indexed with 3.
 inline QByteArray gifOutOfRangeIndex() {
     QByteArray out("GIF89a");
-    out.append("\x04\x00\x02\x00\x80\x00\x00", 7);       // 4 x 2, two colours
-    out.append("\xFF\x00\x00\x00\x00\xFF", 6);           // red, blue
+    out.append("\x04\x00\x02\x00\x80\x00\x00", 7); // 4 x 2, two colours
+    out.append("\xFF\x00\x00\x00\x00\xFF", 6);     // red, blue
     out.append(",\x00\x00\x00\x00\x04\x00\x02\x00\x00", 10);
-    out.append(char(2));                                  // minimum code size 2: clear 4, end 5
+    out.append(char(2)); // minimum code size 2: clear 4, end 5
     // 3-bit codes: clear, then 3 (no such colour) eight times, end.
     quint32 acc = 0;
     int bits = 0;
@@ -148,33 +148,41 @@ inline std::vector<CorpusFile> makeCorpus(const QString& dir) {
     qToLittleEndian<qint32>(0, zero.data() + 22);
     add(QStringLiteral("zero-height.bmp"), zero, CorpusFile::Fails);
 
-    add(QStringLiteral("index-out-of-range.gif"), gifOutOfRangeIndex(), CorpusFile::Either, QSize(4, 2));
+    add(QStringLiteral("index-out-of-range.gif"), gifOutOfRangeIndex(), CorpusFile::Either,
+        QSize(4, 2));
     const QImage second = solid(64, 48, qRgb(9, 9, 9));
-    auto* anim = add(QStringLiteral("animated.gif"), gifFrames({base8, second}), CorpusFile::Loads, QSize(64, 48));
+    auto* anim = add(QStringLiteral("animated.gif"), gifFrames({base8, second}), CorpusFile::Loads,
+                     QSize(64, 48));
     anim->topLeft = base8.pixel(0, 0), anim->knownPixel = true;
     QImage holes = base8.copy();
     holes.setPixel(0, 0, qRgb(1, 2, 3)); // the colour made transparent
     const QByteArray transparentGif = gifFrames({holes}, 0);
-    auto* tg = add(QStringLiteral("transparent.gif"), transparentGif, CorpusFile::Loads, QSize(64, 48));
+    auto* tg =
+        add(QStringLiteral("transparent.gif"), transparentGif, CorpusFile::Loads, QSize(64, 48));
     tg->topLeft = qRgb(255, 255, 255), tg->knownPixel = true; // over the white background
     QImage alpha(40, 30, QImage::Format_ARGB32);
     alpha.fill(qRgba(0, 0, 0, 0));
     alpha.setPixel(5, 5, qRgba(255, 0, 0, 255));
-    auto* tp = add(QStringLiteral("transparent.png"), encoded(alpha, "PNG"), CorpusFile::Loads, QSize(40, 30));
+    auto* tp = add(QStringLiteral("transparent.png"), encoded(alpha, "PNG"), CorpusFile::Loads,
+                   QSize(40, 30));
     tp->topLeft = qRgb(255, 255, 255), tp->knownPixel = true;
-    add(QStringLiteral("gray.jpg"), encoded(base.convertToFormat(QImage::Format_Grayscale8), "JPEG"),
-        CorpusFile::Loads, QSize(64, 48));
+    add(QStringLiteral("gray.jpg"),
+        encoded(base.convertToFormat(QImage::Format_Grayscale8), "JPEG"), CorpusFile::Loads,
+        QSize(64, 48));
     add(QStringLiteral("deep.png"), encoded(base.convertToFormat(QImage::Format_RGBA64), "PNG"),
         CorpusFile::Loads, QSize(64, 48));
     const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
     const QString cmyk = QDir(dir).filePath(QStringLiteral("cmyk.jpg"));
-    if (!convert.isEmpty() && QProcess::execute(convert, {QDir(dir).filePath(QStringLiteral("deep.png")),
-                                                          QStringLiteral("-depth"), QStringLiteral("8"),
-                                                          QStringLiteral("-colorspace"), QStringLiteral("CMYK"), cmyk}) == 0)
+    if (!convert.isEmpty() &&
+        QProcess::execute(convert, {QDir(dir).filePath(QStringLiteral("deep.png")),
+                                    QStringLiteral("-depth"), QStringLiteral("8"),
+                                    QStringLiteral("-colorspace"), QStringLiteral("CMYK"), cmyk}) ==
+            0)
         files.push_back({cmyk, CorpusFile::Loads, QSize(64, 48), 0, false});
 
     QDir(dir).mkpath(QStringLiteral("folder.jpg"));
-    files.push_back({QDir(dir).filePath(QStringLiteral("folder.jpg")), CorpusFile::Fails, {}, 0, false});
+    files.push_back(
+        {QDir(dir).filePath(QStringLiteral("folder.jpg")), CorpusFile::Fails, {}, 0, false});
     auto* locked = add(QStringLiteral("locked.bmp"), bmp, CorpusFile::Either, QSize(64, 48));
     QFile::setPermissions(locked->path, QFileDevice::Permissions());
     QDir(dir).mkpath(QStringLiteral("写真 の フォルダ"));
@@ -183,7 +191,8 @@ inline std::vector<CorpusFile> makeCorpus(const QString& dir) {
     add(QStringLiteral("valid.jpg"), jpg, CorpusFile::Loads, QSize(64, 48));
     add(QStringLiteral("valid.png"), png, CorpusFile::Loads, QSize(64, 48));
     // Wide enough that one enlargement passes the largest side.
-    add(QStringLiteral("wide.bmp"), encoded(patterned(30000, 3, 4), "BMP"), CorpusFile::Loads, QSize(30000, 3));
+    add(QStringLiteral("wide.bmp"), encoded(patterned(30000, 3, 4), "BMP"), CorpusFile::Loads,
+        QSize(30000, 3));
     add(QStringLiteral("no such file.jpg"), {}, CorpusFile::Fails);
     QFile::remove(files.back().path);
     return files;

@@ -7,11 +7,11 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
-#include <QMessageBox>
-#include <QTimer>
 #include <QImage>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 inline QImage solid(int w, int h, QRgb c) {

@@ -10,7 +10,8 @@ long statusKb(const char* field) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
     return -1;
 }
 
@@ -20,7 +21,7 @@ class TestHostile : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
 
-private slots:
+  private slots:
     void corpus() {
         auto w = openWindow();
         const auto files = makeCorpus(dir.filePath(QStringLiteral("corpus")));
@@ -34,7 +35,9 @@ private slots:
             w->picMain->setDrawWidth(3);
             w->picMain->Line(0, 0, 20, 20);
             const QImage look = w->picMain->Image(), undo = w->picSub1->Image();
-            w->CommonDialog1.scriptedAnswer = [&f](const CommonDialog&) { return QStringList{f.path}; };
+            w->CommonDialog1.scriptedAnswer = [&f](const CommonDialog&) {
+                return QStringList{f.path};
+            };
             w->cmdHiraku_Click();
             const bool changed = w->picMain->Image() != look;
             if (changed) { // a file that can be read: its picture in both boxes
@@ -64,9 +67,11 @@ private slots:
         QImage big(width, height, QImage::Format_RGB32);
         for (int y = 0; y < height; ++y) {
             auto* row = reinterpret_cast<QRgb*>(big.scanLine(y));
-            for (int x = 0; x < width; ++x) row[x] = (x / 700 + y / 700) % 2 ? qRgb(70, 70, 254) : qRgb(x & 0xFF, y & 0xFF, 90);
+            for (int x = 0; x < width; ++x)
+                row[x] = (x / 700 + y / 700) % 2 ? qRgb(70, 70, 254) : qRgb(x & 0xFF, y & 0xFF, 90);
         }
-        const QString path = writeFile(dir.filePath(QStringLiteral("big.jpg")), encoded(big, "JPEG"));
+        const QString path =
+            writeFile(dir.filePath(QStringLiteral("big.jpg")), encoded(big, "JPEG"));
         big = QImage();
         const long startKb = statusKb("VmHWM:");
         w->CommonDialog1.scriptedAnswer = [&](const CommonDialog&) { return QStringList{path}; };
@@ -96,14 +101,16 @@ private slots:
         QVERIFY(qint64(last.width()) * last.height() <= PictureBox::kMaxPixels);
         QVERIFY(qint64(last.width()) * last.height() * 1.21 > PictureBox::kMaxPixels);
         // Halves round to even, as every conversion to a whole number here does.
-        const QSize half(int(std::nearbyint(last.width() * 0.5)), int(std::nearbyint(last.height() * 0.5)));
+        const QSize half(int(std::nearbyint(last.width() * 0.5)),
+                         int(std::nearbyint(last.height() * 0.5)));
         w->cmdSyo_MouseDown(1, 1, 0, 0);
         QCOMPARE(w->picMain->Picture().size(), half);
         w->cmdRet_Click();
         QCOMPARE(w->picMain->Picture().size(), QSize(340, 250));
         w->cmdRet_Click();
         QCOMPARE(w->picMain->Picture().size(), half);
-        qInfo("50 Mpx after zooming to the limit: peak %ld MB above the start of the test", (statusKb("VmHWM:") - startKb) / 1024);
+        qInfo("50 Mpx after zooming to the limit: peak %ld MB above the start of the test",
+              (statusKb("VmHWM:") - startKb) / 1024);
     }
 };
 

@@ -17,7 +17,7 @@ class TestSoak : public QObject {
         return std::random_device{}();
     }
 
-private slots:
+  private slots:
     void soak() {
         const unsigned seed = seedToUse();
         const int events = qEnvironmentVariableIsSet("PIXANTA_SOAK_EVENTS")
@@ -62,45 +62,59 @@ private slots:
                     last = QStringLiteral("release %1,%2").arg(x).arg(y);
                 }
             } else if (kind < 47) { // the graph, through the window so that lbl4 takes its share
-                const QPoint at = w->picGraph->mapTo(w.get(), QPoint(pick(-20, 100), pick(-20, 110)));
-                if (pick(0, 1)) QTest::mouseMove(w->windowHandle(), at);
-                else QTest::mouseClick(w->windowHandle(), Qt::LeftButton, mods, at);
+                const QPoint at =
+                    w->picGraph->mapTo(w.get(), QPoint(pick(-20, 100), pick(-20, 110)));
+                if (pick(0, 1))
+                    QTest::mouseMove(w->windowHandle(), at);
+                else
+                    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, mods, at);
                 last = QStringLiteral("graph");
             } else if (kind < 55) {
                 const int which = pick(0, 2);
-                if (which < 2) w->hscl1[size_t(which)]->assignValue(pick(0, 255));
-                else w->hscl2->assignValue(pick(0, 100));
+                if (which < 2)
+                    w->hscl1[size_t(which)]->assignValue(pick(0, 255));
+                else
+                    w->hscl2->assignValue(pick(0, 100));
                 last = QStringLiteral("slider %1 by code").arg(which);
             } else if (kind < 60) {
                 HScrollBar* bar = pick(0, 2) == 2 ? w->hscl2 : w->hscl1[size_t(pick(0, 1))];
                 bar->setSliderDown(true);
-                for (int step = 0; step < 3; ++step) bar->setValue(pick(bar->minimum(), bar->maximum()));
+                for (int step = 0; step < 3; ++step)
+                    bar->setValue(pick(bar->minimum(), bar->maximum()));
                 bar->setSliderDown(false);
                 last = QStringLiteral("slider drag");
             } else if (kind < 66) {
                 const int which = pick(0, 2);
-                if (which == 0) w->opt1[size_t(pick(0, 3))]->click();
-                else if (which == 1) w->opt2[size_t(pick(0, 4))]->click();
-                else w->chk1->click();
+                if (which == 0)
+                    w->opt1[size_t(pick(0, 3))]->click();
+                else if (which == 1)
+                    w->opt2[size_t(pick(0, 4))]->click();
+                else
+                    w->chk1->click();
                 last = QStringLiteral("option %1").arg(which);
             } else if (kind < 74) {
                 if (pick(0, 3) > 0) {
-                    w->Xf = Integer(pick(-50, pic.width() + 50)), w->Yf = Integer(pick(-50, pic.height() + 50));
-                    w->Xn = Integer(pick(-50, pic.width() + 50)), w->Yn = Integer(pick(-50, pic.height() + 50));
+                    w->Xf = Integer(pick(-50, pic.width() + 50)),
+                    w->Yf = Integer(pick(-50, pic.height() + 50));
+                    w->Xn = Integer(pick(-50, pic.width() + 50)),
+                    w->Yn = Integer(pick(-50, pic.height() + 50));
                 }
                 w->cmdScan_Click();
                 scanned = true;
                 last = QStringLiteral("scan");
             } else if (kind < 79) {
-                if (pick(0, 1) && qint64(pic.width()) * pic.height() < 1500000) w->cmdDai_Click();
-                else w->cmdSyo_MouseDown(pick(1, 4), pick(0, 7), 0, 0);
+                if (pick(0, 1) && qint64(pic.width()) * pic.height() < 1500000)
+                    w->cmdDai_Click();
+                else
+                    w->cmdSyo_MouseDown(pick(1, 4), pick(0, 7), 0, 0);
                 last = QStringLiteral("zoom");
             } else if (kind < 82) {
                 w->cmdRet_Click();
                 last = QStringLiteral("swap");
             } else if (kind < 86) {
                 const CorpusFile& f = corpus[size_t(pick(0, int(corpus.size()) - 1))];
-                w->CommonDialog1.scriptedAnswer = [&f, cancel = pick(0, 5) == 0](const CommonDialog&) {
+                w->CommonDialog1.scriptedAnswer = [&f,
+                                                   cancel = pick(0, 5) == 0](const CommonDialog&) {
                     return cancel ? QStringList() : QStringList{f.path};
                 };
                 w->cmdHiraku_Click();
@@ -113,7 +127,8 @@ private slots:
                 last = QStringLiteral("hover %1,%2").arg(x).arg(y);
             }
 
-            QVERIFY2(0 <= w->kara && w->kara <= w->made && w->made <= 255, qPrintable(fail(i, "range")));
+            QVERIFY2(0 <= w->kara && w->kara <= w->made && w->made <= 255,
+                     qPrintable(fail(i, "range")));
             QVERIFY2(w->hscl1[0]->Value() == w->kara && w->hscl1[1]->Value() == w->made,
                      qPrintable(fail(i, "sliders agree")));
             QVERIFY2(w->hutsa == w->hscl2->Value(), qPrintable(fail(i, "pen thickness")));
@@ -131,7 +146,8 @@ private slots:
                          now.height() <= PictureBox::kMaxSide &&
                          qint64(now.width()) * now.height() <= PictureBox::kMaxPixels,
                      qPrintable(fail(i, "picture size")));
-            QVERIFY2(w->picMain->Image().size() == now, qPrintable(fail(i, "look and picture agree")));
+            QVERIFY2(w->picMain->Image().size() == now,
+                     qPrintable(fail(i, "look and picture agree")));
             QVERIFY2(!QApplication::activeModalWidget(), qPrintable(fail(i, "a dialog left open")));
         }
         qInfo("%d events, seed %u, %d messages answered", events, seed, answer.answered);

@@ -3,21 +3,20 @@
 #include "measure/Tally.h"
 #include "window/frm1.h"
 
-namespace {
-Channel channelOf(const std::array<OptionButton*, 4>& opt1) {
+// Tested in the order average, red, green; otherwise blue.
+Channel frm1::selectedChannel() const {
     if (opt1[0]->Value()) return Channel::Average;
     if (opt1[1]->Value()) return Channel::Red;
     if (opt1[2]->Value()) return Channel::Green;
     return Channel::Blue;
 }
-} // namespace
 
 void frm1::ReadPixel() {
     // A point outside the picture reads -1: every channel 255.
     a = picMain->GetPixel(Xm, Ym);
     b = HexPadded(a, 8);
     const int red = RedOf(a), green = GreenOf(a), blue = BlueOf(a);
-    c = Integer(densityOf(red, green, blue, channelOf(opt1)));
+    c = Integer(densityOf(red, green, blue, selectedChannel()));
     lbl1[0]->setText(HexPadded(a, 6));
     lbl1[1]->setText(QStringLiteral("R= ") + QString::number(red));
     lbl1[2]->setText(QStringLiteral("G= ") + QString::number(green));
@@ -25,8 +24,4 @@ void frm1::ReadPixel() {
     lbl2->setText(QStringLiteral("X=%1  Y=%2").arg(Xm).arg(Ym));
     // -1 is no colour: the swatch keeps the one it has.
     if (a >= 0) picIro->setBackColor(a);
-}
-
-Channel scanChannel(const frm1& w) {
-    return channelOf(w.opt1);
 }

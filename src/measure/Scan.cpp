@@ -6,8 +6,6 @@
 
 #include <QElapsedTimer>
 
-Channel scanChannel(const frm1& w);
-
 namespace {
 constexpr Long kYellow = 0x0000FFFF;
 constexpr qint64 kFrameMs = 16; // about 60 frames a second
@@ -97,7 +95,7 @@ void frm1::scanFast(Long x0, Long y0, Long w, Long h) {
         ProgressBar1->setValue(h - 1);
         return;
     }
-    const Channel ch = scanChannel(*this);
+    const Channel ch = selectedChannel();
     const bool mark = chk1->Value() == 1;
     const QImage& look = picMain->Image();
     TallyArea in;

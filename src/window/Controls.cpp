@@ -247,7 +247,11 @@ void CommandButton::mousePressEvent(QMouseEvent* e) {
     const auto m = e->modifiers();
     const int shift = ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) |
                       ((m & Qt::AltModifier) ? 4 : 0);
+    QPointer<CommandButton> self(this);
     emit MouseDown(button, shift, float(e->position().x() * 15), float(e->position().y() * 15));
+    // A handler that showed a modal message outlived the press: the button was
+    // released over the message, so the button is not left pressed down.
+    if (!self || !(QGuiApplication::mouseButtons() & e->button())) return;
     QPushButton::mousePressEvent(e);
 }
 

@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <array>
 
+enum class Channel;
+
 class frm1 : public QWidget {
     Q_OBJECT
   public:
@@ -111,6 +113,7 @@ class frm1 : public QWidget {
     void buildLayout();
     void connectEvents();
     void clearSelection();
+    Channel selectedChannel() const;
     void scanPerPixel(Long x0, Long y0, Long w, Long h);
     void scanFast(Long x0, Long y0, Long w, Long h);
     void drawBars();

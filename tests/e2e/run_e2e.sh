@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# The user's main job in the real program, in a real X server, driven from outside
+# by xdotool and judged by screenshots.
+# Usage: run_e2e.sh PIXANTA_BINARY SHOT_DIR
+# With PIXANTA_README_SHOTS set to a folder, the window at the start and after the
+# first scan are saved there as screenshot.png and screenshot-scan.png.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+binary=$1
+shots=$2
+. "$here/../../tools/packages.sh"
+need_packages xvfb xauth xdotool imagemagick fonts-ipafont-gothic
+
+rm -rf "$shots"
+mkdir -p "$shots"
+work=$(mktemp -d)
+step="start"
+app=""
+xvfb=""
+cleanup() {
+  local rc=$?
+  [ -n "$app" ] && kill "$app" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+  if [ $rc -ne 0 ]; then
+    echo "e2e: FAILED at step: $step (screenshots in $shots)"
+  else
+    [ -n "${PIXANTA_E2E_KEEP:-}" ] || rm -rf "$shots"
+  fi
+  exit $rc
+}
+trap cleanup EXIT
+fail() { echo "e2e: $*"; exit 1; }
+
+# A free display, chosen by the server itself.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+export QT_QPA_PLATFORM=xcb # the real window, whatever the test runner set
+
+# The test's own picture: blue 250 in a band and a block, blue 100 elsewhere (xor with
+# white turns neither into the range 240..255, so the dotted band never adds to it).
+pic="$work/known colours.bmp"
+convert -size 200x150 xc:'rgb(30,60,100)' \
+  -fill 'rgb(10,20,250)' -draw 'rectangle 0,0 59,149' -draw 'rectangle 120,40 169,99' \
+  -fill 'rgb(200,200,240)' -draw 'rectangle 70,0 79,29' \
+  -type TrueColor "BMP3:$pic"
+# In range (blue 240..255) over the whole picture and inside a rectangle, from the file.
+histogram() { # image -> lines "count red green blue"
+  convert "$1" -format %c histogram:info:- |
+    sed -E 's/^ *([0-9]+): *\( *([0-9]+), *([0-9]+), *([0-9]+).*/\1 \2 \3 \4/'
+}
+in_range() { # x0 y0 x1 y1 (half-open)
+  convert "$pic" -crop "$(($3 - $1))x$(($4 - $2))+$1+$2" +repage "$work/crop.bmp"
+  histogram "$work/crop.bmp" | awk '$4 >= 240 { s += $1 } END { print s + 0 }'
+}
+count_colour() { # image red green blue -> pixels of exactly that colour
+  histogram "$1" | awk -v r="$2" -v g="$3" -v b="$4" '$2 == r && $3 == g && $4 == b { s += $1 } END { print s + 0 }'
+}
+
+"$binary" >"$work/app.log" 2>&1 &
+app=$!
+
+step="1 find the window"
+wid=$(xdotool search --sync --limit 1 --name '^Pixanta$')
+geometry=$(xdotool getwindowgeometry --shell "$wid")
+eval "$geometry"
+[ "$WIDTH" = 609 ] && [ "$HEIGHT" = 421 ] || fail "inner size ${WIDTH}x${HEIGHT}, not 609x421"
+shot() { sleep 0.6; import -window "$wid" "$shots/$1.png"; }
+at() { xdotool mousemove --window "$wid" "$1" "$2"; }
+click() { at "$1" "$2"; xdotool click 1; }
+xdotool windowfocus --sync "$wid" || true
+shot 1-start
+
+step="2 help texts disappear"
+click 450 60
+shot 2-help-hidden
+# Where the four help texts stood, only the window's light green is left.
+for box in 201x123+400+24 201x145+400+160 361x94+208+320 49x80+112+320; do
+  convert "$shots/2-help-hidden.png" -crop "$box" +repage "$work/box.png"
+  total=$(( $(echo "${box%%+*}" | tr x '*') ))
+  green=$(count_colour "$work/box.png" 192 255 192)
+  [ "$green" = "$total" ] || fail "help text area $box still shows text ($green of $total green)"
+done
+
+step="3 open the picture through the file dialog"
+click 26 324 # 「開く」
+dialog=$(xdotool search --sync --limit 1 --onlyvisible --name '^Open$' 2>/dev/null || true)
+[ -n "$dialog" ] || fail "no file dialog"
+xdotool windowfocus --sync "$dialog" || true
+sleep 0.5
+xdotool type --delay 10 "$pic"
+xdotool key Return
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool windowfocus --sync "$wid" || true
+shot 3-opened
+convert "$shots/3-opened.png" -crop 200x150+122+15 +repage "$work/area.png"
+[ "$(count_colour "$work/area.png" 10 20 250)" -gt 10000 ] || fail "the picture is not in the work area"
+
+step="4 blue channel, range 240-255 by keyboard, marks, scan"
+click 26 211                # the blue channel
+click 53 149                # the lower slider takes the focus (a click in its track moves it by 10)
+xdotool key Home
+for _ in $(seq 24); do xdotool key Page_Down; done  # 0 -> 240
+xdotool key Tab End         # the upper slider: 255
+click 94 256                # the check box
+click 51 257                # 「スキャン」
+at 400 400
+shot 4-scanned
+if [ -n "${PIXANTA_README_SHOTS:-}" ]; then
+  cp "$shots/1-start.png" "$PIXANTA_README_SHOTS/screenshot.png"
+  cp "$shots/4-scanned.png" "$PIXANTA_README_SHOTS/screenshot-scan.png"
+fi
+convert "$shots/4-scanned.png" -crop 200x150+122+15 +repage "$work/area.png"
+want=$(in_range 0 0 200 150)
+got=$(count_colour "$work/area.png" 255 255 0)
+[ "$got" = "$want" ] || fail "yellow pixels $got, in-range pixels $want"
+
+step="5 a Shift+drag rectangle, scan again"
+at $((122 + 40)) $((15 + 20))
+xdotool keydown shift mousedown 1
+for x in 60 90 120 140; do at $((122 + x)) $((15 + x / 2 + 10)); sleep 0.05; done
+xdotool mouseup 1 keyup shift
+click 51 257
+at 400 400
+shot 5-rectangle
+convert "$shots/5-rectangle.png" -crop 200x150+122+15 +repage "$work/area.png"
+got=$(count_colour "$work/area.png" 255 255 0)
+convert "$work/area.png" -fill black -draw 'rectangle 40,20 139,79' "$work/outside.png"
+outside=$(count_colour "$work/outside.png" 255 255 0)
+[ "$outside" = 0 ] || fail "$outside yellow pixels outside the rectangle"
+inside=$(in_range 40 20 140 80)
+inner=$(in_range 41 21 140 80) # without the band's left column and top row
+[ "$got" -le "$inside" ] && [ "$got" -ge "$inner" ] || fail "yellow inside $got, expected $inner..$inside"
+
+step="6 a pen stroke of thickness 5, taken back with Shift+click"
+convert "$shots/5-rectangle.png" -crop 200x150+122+15 +repage "$work/before.png"
+click 47 305                # the thickness slider
+xdotool key Home
+for _ in $(seq 5); do xdotool key Right; done
+at $((122 + 150)) $((15 + 110))
+xdotool mousedown 1
+for x in 155 165 175 185; do at $((122 + x)) $((15 + 120)); sleep 0.05; done
+xdotool mouseup 1
+at 400 400
+shot 6-stroke
+convert "$shots/6-stroke.png" -crop 200x150+122+15 +repage "$work/stroke.png"
+white=$(count_colour "$work/stroke.png" 255 255 255)
+[ "$white" -gt 100 ] || fail "the stroke painted only $white white pixels"
+at $((122 + 20)) $((15 + 130))
+xdotool keydown shift click 1 keyup shift
+at 400 400
+shot 6-undone
+convert "$shots/6-undone.png" -crop 200x150+122+15 +repage "$work/undone.png"
+[ "$(compare -metric AE "$work/before.png" "$work/undone.png" null: 2>&1)" = 0 ] ||
+  fail "the Shift+click did not bring back the look before the stroke"
+
+step="7 the end button"
+click 47 345 # 「終了」
+status=0
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+wait "$app" || status=$?
+app=""
+[ "$status" = 0 ] || fail "the program ended with status $status"
+echo "e2e: all steps passed"
