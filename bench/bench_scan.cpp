@@ -2,6 +2,7 @@
 // same run: medians in ms, Mpx/s and the ratio scan / loop, per size and channel,
 // and the program's peak memory.
 
+#include "MemoryStatus.h"
 #include "measure/Tally.h"
 #include "window/Fonts.h"
 #include "window/frm1.h"
@@ -60,15 +61,6 @@ template <typename Fn> double medianMs(int runs, Fn fn) {
     }
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
-}
-
-long statusKb(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 } // namespace

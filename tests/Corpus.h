@@ -19,54 +19,6 @@ struct CorpusFile {
     bool knownPixel = false;
 };
 
-// GIF frames sharing one palette (at most 256 colours); a transparent index, if any.
-inline QByteArray gifFrames(const QList<QImage>& frames, int transparent = -1) {
-    QList<QRgb> palette;
-    for (const QImage& f : frames)
-        for (int y = 0; y < f.height(); ++y)
-            for (int x = 0; x < f.width(); ++x)
-                if (!palette.contains(f.pixel(x, y))) palette << f.pixel(x, y);
-    while (palette.size() < 256) palette << qRgb(0, 0, 0);
-    QByteArray out("GIF89a");
-    auto u16 = [&](int v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
-    u16(frames[0].width()), u16(frames[0].height());
-    out.append(char(0xF7)).append('\0').append('\0');
-    for (QRgb c : palette) out.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
-    for (const QImage& f : frames) {
-        if (frames.size() > 1 || transparent >= 0) { // graphic control extension
-            out.append("\x21\xF9\x04", 3).append(char(transparent >= 0 ? 1 : 0));
-            u16(10);
-            out.append(char(transparent >= 0 ? transparent : 0)).append('\0');
-        }
-        out.append(',');
-        u16(0), u16(0), u16(f.width()), u16(f.height());
-        out.append('\0').append(char(8));
-        QByteArray codes;
-        quint32 acc = 0;
-        int bits = 0, since = 0;
-        auto emit9 = [&](int code) {
-            acc |= quint32(code) << bits;
-            bits += 9;
-            while (bits >= 8) codes.append(char(acc & 0xFF)), acc >>= 8, bits -= 8;
-        };
-        emit9(256);
-        for (int y = 0; y < f.height(); ++y)
-            for (int x = 0; x < f.width(); ++x) {
-                if (since == 250) emit9(256), since = 0;
-                emit9(int(palette.indexOf(f.pixel(x, y)))), ++since;
-            }
-        emit9(257);
-        if (bits > 0) codes.append(char(acc & 0xFF));
-        for (qsizetype i = 0; i < codes.size(); i += 255) {
-            const QByteArray block = codes.mid(i, 255);
-            out.append(char(block.size())).append(block);
-        }
-        out.append('\0');
-    }
-    out.append(';');
-    return out;
-}
-
 // A GIF whose two-colour palette is indexed with 3.
 inline QByteArray gifOutOfRangeIndex() {
     QByteArray out("GIF89a");

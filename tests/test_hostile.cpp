@@ -2,20 +2,11 @@
 // loses nothing, and memory stays bounded.
 
 #include "Corpus.h"
+#include "MemoryStatus.h"
 
 #include <QTemporaryDir>
 
-namespace {
-long statusKb(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestHostile : public QObject {
     Q_OBJECT
