@@ -31,6 +31,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "e2e: $*"; exit 1; }
+alive() { kill -0 "$app" 2>/dev/null || fail "the program is gone"; }
 
 # A free display, chosen by the server itself.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -64,11 +65,11 @@ count_colour() { # image red green blue -> pixels of exactly that colour
 app=$!
 
 step="1 find the window"
-wid=$(xdotool search --sync --limit 1 --name '^Pixanta$')
+wid=$(timeout 30 xdotool search --sync --limit 1 --name '^Pixanta$') || fail "no window called Pixanta"
 geometry=$(xdotool getwindowgeometry --shell "$wid")
 eval "$geometry"
 [ "$WIDTH" = 609 ] && [ "$HEIGHT" = 421 ] || fail "inner size ${WIDTH}x${HEIGHT}, not 609x421"
-shot() { sleep 0.6; import -window "$wid" "$shots/$1.png"; }
+shot() { sleep 0.6; alive; import -window "$wid" "$shots/$1.png"; }
 at() { xdotool mousemove --window "$wid" "$1" "$2"; }
 click() { at "$1" "$2"; xdotool click 1; }
 xdotool windowfocus --sync "$wid" || true
@@ -87,7 +88,7 @@ done
 
 step="3 open the picture through the file dialog"
 click 26 324 # 「開く」
-dialog=$(xdotool search --sync --limit 1 --onlyvisible --name '^Open$' 2>/dev/null || true)
+dialog=$(timeout 20 xdotool search --sync --limit 1 --onlyvisible --name '^Open$' 2>/dev/null || true)
 [ -n "$dialog" ] || fail "no file dialog"
 xdotool windowfocus --sync "$dialog" || true
 sleep 0.5
