@@ -1,4 +1,3 @@
-#include "window/Fonts.h"
 #include "window/frm1.h"
 
 #include <QApplication>
@@ -6,7 +5,6 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pixanta"));
-    registerFontSubstitutes();
     frm1 window;
     window.show();
     return QApplication::exec();

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 void registerFontSubstitutes() {
+    if (!QFont::substitutes(QStringLiteral("MS UI Gothic")).isEmpty()) return; // once
     const QString ipa = QStringLiteral("IPAGothic"), ipaP = QStringLiteral("IPAPGothic");
     const QString noto = QStringLiteral("Noto Sans CJK JP");
     QFont::insertSubstitutions(QStringLiteral("MS UI Gothic"), QStringList()

@@ -67,6 +67,7 @@ OptionButton* option(int index, QWidget* parent, const QString& caption, const Q
 } // namespace
 
 void frm1::buildLayout() {
+    registerFontSubstitutes(); // before any control asks for its font
     setWindowTitle(QStringLiteral("Pixanta"));
     setWindowIcon(QIcon(QStringLiteral(":/assets/pixanta.ico")));
     setBackground(this, kLightGreen);
