@@ -5,6 +5,8 @@
 #include "measure/Result.h"
 #include "measure/Tally.h"
 
+#include <QSignalSpy>
+
 namespace {
 
 struct ScanSetup {
@@ -340,6 +342,13 @@ class TestScan : public QObject {
         QVERIFY(countPixels(w.picGraph->ScreenLook(), qRgb(128, 128, 255)) > 0); // light-blue bars
         QVERIFY(countPixels(w.picGraph->ScreenLook(), qRgb(0, 0, 0)) > 0);       // the result
         QVERIFY(blank(w.picGraph->Image()));
+        { // the hint is gone for good: a press where it stood reaches the graph
+            QSignalSpy presses(w.picGraph, &PictureBox::MouseDown);
+            const QPoint overHint = w.lbl4->mapTo(&w, QPoint(20, 20));
+            QTest::mousePress(w.windowHandle(), Qt::LeftButton, {}, overHint);
+            QTest::mouseRelease(w.windowHandle(), Qt::LeftButton, {}, overHint);
+            QCOMPARE(presses.count(), 1);
+        }
         // From the second on, the range marks are kept; bars and result are on the screen only.
         w.cmdScan_Click();
         const QImage kept = w.picGraph->Image();
