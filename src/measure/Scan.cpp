@@ -136,7 +136,6 @@ void frm1::scanFast(Long x0, Long y0, Long w, Long h) {
             ProgressBar1->setValue(part.bottom - 1 - y0);
             picGraph->repaint();
             ProgressBar1->repaint();
-            emit scanFrame();
             frame.restart();
         }
     }

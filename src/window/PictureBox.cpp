@@ -161,7 +161,7 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
 }
 
 QSize PictureBox::innerSize() const {
-    return QSize(std::max(0, width() - 2 * m_border), std::max(0, height() - 2 * m_border));
+    return QSize(std::max(0, width() - 2 * kBorder), std::max(0, height() - 2 * kBorder));
 }
 
 QImage PictureBox::normalised(const QImage& picture, BoxColour background) {
@@ -181,7 +181,7 @@ void PictureBox::setPicture(const QImage& picture) {
     m_screen = QImage();
     const QSize inner = (m_autoSize && !m_picture.isNull()) ? m_picture.size() : innerSize();
     rebuildImage(inner);
-    if (inner != innerSize()) resize(inner.width() + 2 * m_border, inner.height() + 2 * m_border);
+    if (inner != innerSize()) resize(inner.width() + 2 * kBorder, inner.height() + 2 * kBorder);
     update();
 }
 
@@ -202,12 +202,6 @@ void PictureBox::rebuildImage(QSize inner) {
 void PictureBox::setAutoSize(bool on) {
     m_autoSize = on;
     if (on && !m_picture.isNull()) setPicture(m_picture);
-}
-
-void PictureBox::setBorder(bool on) {
-    m_border = on ? kBorder : 0;
-    if (m_image.size() != innerSize()) rebuildImage(innerSize());
-    update();
 }
 
 void PictureBox::setScaleMode(int mode) {
@@ -309,7 +303,7 @@ QImage& PictureBox::target() {
 
 void PictureBox::changed(const QRect& pixels) {
     if (pixels.isEmpty()) return;
-    update(pixels.translated(m_border, m_border).adjusted(-1, -1, 1, 1));
+    update(pixels.translated(kBorder, kBorder).adjusted(-1, -1, 1, 1));
 }
 
 void PictureBox::Cls() {
@@ -471,28 +465,26 @@ std::optional<QImage> PictureBox::LoadPicture(const QString& path, QString* why)
 void PictureBox::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QRect all = rect();
-    if (m_border > 0) {
-        // Sunken three-dimensional border, two pixels wide.
-        p.setPen(QColor(160, 160, 160));
-        p.drawLine(0, 0, all.right(), 0);
-        p.drawLine(0, 0, 0, all.bottom());
-        p.setPen(QColor(105, 105, 105));
-        p.drawLine(1, 1, all.right() - 1, 1);
-        p.drawLine(1, 1, 1, all.bottom() - 1);
-        p.setPen(QColor(255, 255, 255));
-        p.drawLine(0, all.bottom(), all.right(), all.bottom());
-        p.drawLine(all.right(), 0, all.right(), all.bottom());
-        p.setPen(QColor(227, 227, 227));
-        p.drawLine(1, all.bottom() - 1, all.right() - 1, all.bottom() - 1);
-        p.drawLine(all.right() - 1, 1, all.right() - 1, all.bottom() - 1);
-    }
-    const QRect inner(m_border, m_border, innerSize().width(), innerSize().height());
+    // Sunken three-dimensional border, two pixels wide.
+    p.setPen(QColor(160, 160, 160));
+    p.drawLine(0, 0, all.right(), 0);
+    p.drawLine(0, 0, 0, all.bottom());
+    p.setPen(QColor(105, 105, 105));
+    p.drawLine(1, 1, all.right() - 1, 1);
+    p.drawLine(1, 1, 1, all.bottom() - 1);
+    p.setPen(QColor(255, 255, 255));
+    p.drawLine(0, all.bottom(), all.right(), all.bottom());
+    p.drawLine(all.right(), 0, all.right(), all.bottom());
+    p.setPen(QColor(227, 227, 227));
+    p.drawLine(1, all.bottom() - 1, all.right() - 1, all.bottom() - 1);
+    p.drawLine(all.right() - 1, 1, all.right() - 1, all.bottom() - 1);
+    const QRect inner(kBorder, kBorder, innerSize().width(), innerSize().height());
     const QRect damaged = event->rect().intersected(inner);
     if (damaged.isEmpty()) return;
     const QImage& look = ScreenLook();
-    const QRect src = damaged.translated(-m_border, -m_border).intersected(look.rect());
+    const QRect src = damaged.translated(-kBorder, -kBorder).intersected(look.rect());
     p.fillRect(damaged, QColor::fromRgb(toQRgb(m_back)));
-    if (!src.isEmpty()) p.drawImage(src.topLeft() + QPoint(m_border, m_border), look, src);
+    if (!src.isEmpty()) p.drawImage(src.topLeft() + QPoint(kBorder, kBorder), look, src);
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event) {
@@ -533,7 +525,7 @@ int shiftCode(Qt::KeyboardModifiers m) {
 
 void PictureBox::emitMouse(QMouseEvent* event, int buttons,
                            void (PictureBox::*signal)(int, int, float, float)) {
-    const QPointF pos = event->position() - QPointF(m_border, m_border);
+    const QPointF pos = event->position() - QPointF(kBorder, kBorder);
     const double ppx = pixelsPerUnitX(), ppy = pixelsPerUnitY();
     const auto x = float(ppx > 0 ? pos.x() / ppx : 0);
     const auto y = float(ppy > 0 ? pos.y() / ppy : 0);

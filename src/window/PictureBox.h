@@ -43,8 +43,6 @@ class PictureBox : public QWidget {
     void setAutoRedraw(bool on) { m_autoRedraw = on; }
     bool AutoSize() const { return m_autoSize; }
     void setAutoSize(bool on);
-    bool HasBorder() const { return m_border > 0; }
-    void setBorder(bool on);
 
     int ScaleMode() const { return m_scaleMode; }
     void setScaleMode(int mode);
@@ -130,7 +128,6 @@ class PictureBox : public QWidget {
     QImage m_screen; // null while the screen shows the persistent image
     bool m_autoRedraw = false;
     bool m_autoSize = false;
-    int m_border = kBorder;
     int m_scaleMode = Twips;
     double m_scaleW = 0, m_scaleH = 0; // user scale
     double m_curX = 0, m_curY = 0;

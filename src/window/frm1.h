@@ -105,11 +105,7 @@ class frm1 : public QWidget {
     // Zooms the work area by f; false (and nothing changed) when it cannot be done.
     bool zoomBy(double f);
 
-  signals:
-    // Emitted after a progress frame of a scan has been painted (for tests and benchmarks).
-    void scanFrame();
-
-  private:
+    private:
     void buildLayout();
     void connectEvents();
     void clearSelection();
