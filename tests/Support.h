@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the tests.
 
+#include "measure/Picture.h"
 #include "window/Fonts.h"
 #include "window/frm1.h"
 

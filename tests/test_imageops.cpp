@@ -88,7 +88,7 @@ class TestImageOps : public QObject {
         drawSomething();
         scanAndSelect();
         open({path});
-        const QImage expected = *PictureBox::LoadPicture(path);
+        const QImage expected = *picture::load(path);
         if (format != "JPEG") QCOMPARE(expected, picture);
         QCOMPARE(w->picMain->Picture(), expected);
         QCOMPARE(w->picMain->Image(), expected); // drawings gone

@@ -314,7 +314,7 @@ class TestLayout : public QObject {
     }
 
     void builtInPictures() {
-        const auto map = PictureBox::LoadPicture(QStringLiteral(":/assets/map.jpg"));
+        const auto map = picture::load(QStringLiteral(":/assets/map.jpg"));
         QVERIFY(map && map->size() == QSize(272, 298));
         const int lake = channelCount(*map, 2, 240);
         const double ratio = lake / 81056.0;
@@ -323,7 +323,7 @@ class TestLayout : public QObject {
         const double south = channelCount(*map, 2, 240, QRect(96, 214, 42, 66)) / double(lake);
         QVERIFY2(south > 0.06 && south < 0.08, qPrintable(QString::number(south)));
 
-        const auto pork = PictureBox::LoadPicture(QStringLiteral(":/assets/pork.jpg"));
+        const auto pork = picture::load(QStringLiteral(":/assets/pork.jpg"));
         QVERIFY(pork && pork->size() == QSize(340, 250));
         const int meat = channelCount(*pork, 0, 60), fat = channelCount(*pork, 2, 170);
         QVERIFY2(std::abs(meat - 35100) <= 702, qPrintable(QString::number(meat)));

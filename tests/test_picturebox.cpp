@@ -292,15 +292,15 @@ class TestPictureBox : public QObject {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
-        const auto img = PictureBox::LoadPicture(f.fileName());
+        const auto img = picture::load(f.fileName());
         QCOMPARE(img.has_value() && !img->isNull(), loads);
     }
 
     void loadPictureRefusals() {
-        QVERIFY(!PictureBox::LoadPicture(QStringLiteral("/no/such/file.jpg")));
+        QVERIFY(!picture::load(QStringLiteral("/no/such/file.jpg")));
         QTemporaryDir dir;
-        QVERIFY(!PictureBox::LoadPicture(dir.path())); // a folder
-        const auto empty = PictureBox::LoadPicture(QString());
+        QVERIFY(!picture::load(dir.path())); // a folder
+        const auto empty = picture::load(QString());
         QVERIFY(empty && empty->isNull()); // no file: the empty picture
     }
 };

@@ -142,9 +142,9 @@ class TestSoak : public QObject {
                 QVERIFY2(sum == w->ten, qPrintable(fail(i, "bins add up")));
             }
             const QSize now = w->picMain->Picture().size();
-            QVERIFY2(now.width() >= 1 && now.height() >= 1 && now.width() <= PictureBox::kMaxSide &&
-                         now.height() <= PictureBox::kMaxSide &&
-                         qint64(now.width()) * now.height() <= PictureBox::kMaxPixels,
+            QVERIFY2(now.width() >= 1 && now.height() >= 1 && now.width() <= picture::kMaxSide &&
+                         now.height() <= picture::kMaxSide &&
+                         qint64(now.width()) * now.height() <= picture::kMaxPixels,
                      qPrintable(fail(i, "picture size")));
             QVERIFY2(w->picMain->Image().size() == now,
                      qPrintable(fail(i, "look and picture agree")));

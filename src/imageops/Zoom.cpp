@@ -1,5 +1,6 @@
 // Zoom: the work area's current look, drawings included, resampled without smoothing.
 
+#include "measure/Picture.h"
 #include "window/frm1.h"
 
 #include <QApplication>
@@ -11,9 +12,7 @@ bool frm1::zoomBy(double f) {
     if (look.isNull()) return false;
     const double w = std::max(1.0, std::nearbyint(f * look.width()));
     const double h = std::max(1.0, std::nearbyint(f * look.height()));
-    if (!(w <= PictureBox::kMaxSide && h <= PictureBox::kMaxSide &&
-          w * h <= double(PictureBox::kMaxPixels)))
-        return false;
+    if (!picture::fits(qint64(w), qint64(h))) return false;
     QImage zoomed(int(w), int(h), QImage::Format_RGB32);
     if (zoomed.isNull()) return false; // no memory for it
     stretchNearest(look, look.rect(), zoomed, zoomed.rect());

@@ -1,5 +1,5 @@
 #include "measure/Tally.h"
-#include "window/Parallel.h"
+#include "measure/Parallel.h"
 
 #include <limits>
 

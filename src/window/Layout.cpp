@@ -1,6 +1,7 @@
 // The window as laid out: every control's place, look and order.
 
 #include "window/Fonts.h"
+#include "measure/Picture.h"
 #include "window/frm1.h"
 
 #include <QIcon>
@@ -94,7 +95,7 @@ void frm1::buildLayout() {
     picMain->setAutoSize(true);
     picMain->setDrawMode(PictureBox::XorPen);
     picMain->setMousePointer(2);
-    if (auto start = PictureBox::LoadPicture(QStringLiteral(":/assets/map.jpg")))
+    if (auto start = picture::load(QStringLiteral(":/assets/map.jpg")))
         picMain->setPicture(*start);
 
     fra1 = new Frame(true, this);
@@ -105,7 +106,7 @@ void frm1::buildLayout() {
     picSub2->setScaleMode(PictureBox::Pixels);
     picSub2->setAutoRedraw(true);
     picSub2->setAutoSize(true);
-    if (auto pork = PictureBox::LoadPicture(QStringLiteral(":/assets/pork.jpg")))
+    if (auto pork = picture::load(QStringLiteral(":/assets/pork.jpg")))
         picSub2->setPicture(*pork);
     picSub2->hide();
 

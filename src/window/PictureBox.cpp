@@ -1,13 +1,8 @@
 #include "window/PictureBox.h"
-#include "window/Parallel.h"
+#include "measure/Parallel.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 
@@ -112,35 +107,6 @@ QRect plotWideLine(QImage& img, int x0, int y0, int x1, int y1, int width, QRgb 
         }
     }
     return maxX < 0 ? QRect() : QRect(minX, top, maxX - minX + 1, bottom - top + 1);
-}
-
-bool jpegHasEnd(const QByteArray& data) {
-    // Entropy-coded data never holds FF D9, so an end marker after the first
-    // scan header tells a whole file from a cut one.
-    const qsizetype sos = data.indexOf(QByteArrayView("\xFF\xDA", 2));
-    return sos >= 0 && data.indexOf(QByteArrayView("\xFF\xD9", 2), sos) >= 0;
-}
-
-bool bmpHasAllRows(const QByteArray& data) {
-    // Uncompressed rows have a known size; a shorter file was cut off.
-    if (data.size() < 54) return false;
-    const auto* d = reinterpret_cast<const uchar*>(data.constData());
-    const quint32 offBits = qFromLittleEndian<quint32>(d + 10);
-    const quint32 headerSize = qFromLittleEndian<quint32>(d + 14);
-    if (headerSize < 40) return true; // old OS/2 headers: left to the reader
-    const qint64 width = qFromLittleEndian<qint32>(d + 18);
-    const qint64 height = std::llabs(qFromLittleEndian<qint32>(d + 22));
-    const quint16 bits = qFromLittleEndian<quint16>(d + 28);
-    const quint32 compression = qFromLittleEndian<quint32>(d + 30);
-    if (compression != 0 && compression != 3) return true; // run-length data: no fixed size
-    const qint64 rowBytes = ((width * bits + 31) / 32) * 4;
-    return qint64(data.size()) >= qint64(offBits) + rowBytes * height;
-}
-
-bool gifHasEnd(const QByteArray& data) {
-    qsizetype i = data.size() - 1;
-    while (i >= 0 && data[i] == '\0') --i; // some writers pad after the trailer
-    return i >= 0 && data[i] == ';';
 }
 
 } // namespace
@@ -422,44 +388,6 @@ QImage& PictureBox::beginDirectDraw() {
 
 void PictureBox::endDirectDraw(const QRect& changedPixels) {
     changed(changedPixels);
-}
-
-std::optional<QImage> PictureBox::LoadPicture(const QString& path, QString* why) {
-    auto fail = [why](const QString& reason) -> std::optional<QImage> {
-        if (why) *why = reason;
-        return std::nullopt;
-    };
-    if (path.isEmpty()) return QImage(); // no file: the empty picture
-    const QFileInfo info(path);
-    if (!info.exists()) return fail(QStringLiteral("no such file"));
-    if (!info.isFile()) return fail(QStringLiteral("not a file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot be read"));
-    if (file.size() > (qint64(1) << 30)) return fail(QStringLiteral("file too large"));
-    QByteArray data = file.readAll();
-    if (data.isEmpty()) return fail(QStringLiteral("empty file"));
-
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format();
-    if (format.isEmpty()) return fail(QStringLiteral("not a picture"));
-    // Refuse what the header declares too large before anything is allocated.
-    // A top-down BMP declares a negative height.
-    const QSize declared(std::abs(reader.size().width()), std::abs(reader.size().height()));
-    if (!declared.isValid() || declared.isEmpty()) return fail(QStringLiteral("no size"));
-    if (declared.width() > kMaxSide || declared.height() > kMaxSide ||
-        qint64(declared.width()) * declared.height() > kMaxPixels)
-        return fail(QStringLiteral("picture too large"));
-    if (format == "jpeg" && !jpegHasEnd(data)) return fail(QStringLiteral("truncated JPEG"));
-    if (format == "gif" && !gifHasEnd(data)) return fail(QStringLiteral("truncated GIF"));
-    if (format == "bmp" && !bmpHasAllRows(data)) return fail(QStringLiteral("truncated BMP"));
-    QImageReader::setAllocationLimit(1024); // 100 Mpx at 8 bytes a pixel fits
-    QImage img;
-    if (!reader.read(&img) || img.isNull()) return fail(reader.errorString());
-    if (img.size() != declared) return fail(QStringLiteral("size differs from the header"));
-    return img;
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {

@@ -22,8 +22,6 @@ class PictureBox : public QWidget {
   public:
     static constexpr int kBorder = 2;                 // sunken single border, each side
     static constexpr int kTwipsPerPixel = 15;         // at 96 dots per inch
-    static constexpr int kMaxSide = 32767;            // largest picture side we accept
-    static constexpr qint64 kMaxPixels = 100'000'000; // largest picture area we accept
 
     enum Mode { CopyPen = 13, XorPen = 7 };
     enum Style { Solid = 0, Dotted = 2 };
@@ -92,8 +90,6 @@ class PictureBox : public QWidget {
     QImage& beginDirectDraw();
     void endDirectDraw(const QRect& changed);
 
-    // Loads a picture file; nullopt (and a reason) when it cannot be read whole.
-    static std::optional<QImage> LoadPicture(const QString& path, QString* why = nullptr);
     // The form every picture of the system takes.
     static QImage normalised(const QImage& picture, BoxColour background);
 

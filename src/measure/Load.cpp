@@ -1,0 +1,82 @@
+#include "measure/LoadFormats.h"
+#include "measure/Picture.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace picture {
+namespace {
+
+enum class Format { Unknown, Jpeg, Png, Gif, Bmp };
+
+Format sniff(const QByteArray& head) {
+    if (head.startsWith("\xFF\xD8\xFF")) return Format::Jpeg;
+    if (head.startsWith("\x89PNG\r\n\x1A\n")) return Format::Png;
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return Format::Gif;
+    if (head.startsWith("BM")) return Format::Bmp;
+    return Format::Unknown;
+}
+
+// Qt's reader for the formats whose whole-file check is done apart from it.
+std::optional<QImage> readWithQt(QFile& file, const char* format, QString* why) {
+    if (!file.seek(0)) {
+        if (why) *why = QStringLiteral("cannot be read");
+        return std::nullopt;
+    }
+    QImageReader::setAllocationLimit(1024); // 100 Mpx at 8 bytes a pixel fits
+    QImageReader reader(&file, format);
+    // A top-down BMP declares a negative height; its header check has ruled out
+    // the one height whose magnitude does not fit.
+    const QSize size = reader.size();
+    const QSize declared(qAbs(size.width()), qAbs(size.height()));
+    if (!declared.isValid() || !fits(declared.width(), declared.height())) {
+        if (why)
+            *why = declared.isEmpty() ? QStringLiteral("no size")
+                                      : QStringLiteral("picture too large");
+        return std::nullopt;
+    }
+    QImage img;
+    if (!reader.read(&img) || img.isNull()) {
+        if (why) *why = reader.errorString();
+        return std::nullopt;
+    }
+    if (img.size() != declared) {
+        if (why) *why = QStringLiteral("size differs from the header");
+        return std::nullopt;
+    }
+    return img;
+}
+
+} // namespace
+
+std::optional<QImage> load(const QString& path, QString* why) {
+    auto fail = [why](const QString& reason) -> std::optional<QImage> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    if (path.isEmpty()) return QImage(); // no file: the empty picture
+    const QFileInfo info(path);
+    if (!info.exists()) return fail(QStringLiteral("no such file"));
+    if (!info.isFile()) return fail(QStringLiteral("not a file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot be read"));
+    const QByteArray head = file.peek(8);
+    if (head.isEmpty()) return fail(QStringLiteral("empty file"));
+    switch (sniff(head)) {
+    case Format::Jpeg:
+        return detail::readJpeg(file, why);
+    case Format::Png:
+        return readWithQt(file, "png", why);
+    case Format::Gif:
+        if (!detail::gifIsWhole(file, why)) return std::nullopt;
+        return readWithQt(file, "gif", why);
+    case Format::Bmp:
+        if (!detail::bmpIsWhole(file, why)) return std::nullopt;
+        return readWithQt(file, "bmp", why);
+    case Format::Unknown:
+        break;
+    }
+    return fail(QStringLiteral("not a picture"));
+}
+
+} // namespace picture

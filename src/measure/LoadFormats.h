@@ -1,0 +1,25 @@
+#pragma once
+// The per-format readers behind picture::load. Each reads from an open file,
+// judges the header before anything large is allocated, and fails on any sign
+// of missing or corrupt data.
+
+#include <QFile>
+#include <QImage>
+#include <QString>
+#include <optional>
+
+namespace picture::detail {
+
+// Decodes a JPEG exactly as Qt's own reader does (same library, default IDCT
+// and upsampling), into an RGB32 picture.
+std::optional<QImage> readJpeg(QFile& file, QString* why);
+
+// True when the GIF's first image is complete: every row decoded and its data
+// blocks terminated. The file is read through, nothing is kept.
+bool gifIsWhole(QFile& file, QString* why);
+
+// True when the BMP's header is sound and the file holds all the pixel data it
+// declares (run-length data walked to its end). Reads the file through.
+bool bmpIsWhole(QFile& file, QString* why);
+
+} // namespace picture::detail

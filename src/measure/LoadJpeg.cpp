@@ -1,0 +1,187 @@
+#include "measure/LoadFormats.h"
+#include "measure/Picture.h"
+
+#include <QtGlobal>
+#include <csetjmp>
+#include <cstdio>
+#include <jerror.h>
+#include <jpeglib.h>
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGB32 rows are written as B, G, R, X bytes");
+
+namespace picture::detail {
+namespace {
+
+// Progressive files with more scans than this are refused, as libjpeg-turbo's
+// own tools do: each scan is a pass over the whole picture, so a few thousand
+// tiny scans would keep the window waiting for half a minute.
+constexpr int kMaxScans = 100;
+constexpr size_t kChunk = 64 * 1024;
+
+struct Source {
+    jpeg_source_mgr pub;
+    QFile* file;
+    JOCTET buffer[kChunk];
+    bool ranOut;
+};
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    jpeg_progress_mgr progress;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+// Everything that must survive a jump back to setjmp lives here, outside the
+// frame that calls it.
+struct Job {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    Source src;
+    QImage image;
+    QString why;
+};
+
+void initSource(j_decompress_ptr) {}
+
+boolean fillInput(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<Source*>(cinfo->src);
+    const qint64 got = src->file->read(reinterpret_cast<char*>(src->buffer), qint64(kChunk));
+    if (got <= 0) {
+        // Out of data before the decoder was done: the file was cut off.
+        src->ranOut = true;
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        src->pub.next_input_byte = src->buffer;
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = size_t(got);
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr cinfo, long count) {
+    auto* src = reinterpret_cast<Source*>(cinfo->src);
+    if (count <= 0) return;
+    auto n = size_t(count);
+    while (n > src->pub.bytes_in_buffer) {
+        n -= src->pub.bytes_in_buffer;
+        src->pub.bytes_in_buffer = 0;
+        fillInput(cinfo);
+        if (src->ranOut) return;
+    }
+    src->pub.next_input_byte += n;
+    src->pub.bytes_in_buffer -= n;
+}
+
+void termSource(j_decompress_ptr) {}
+
+[[noreturn]] void failWith(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+void errorExit(j_common_ptr cinfo) {
+    failWith(cinfo);
+}
+
+// Any warning about the data (cut off, corrupt, out of sequence) refuses the
+// file; trace messages and notes about metadata versions do not.
+void emitMessage(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM) return;
+    failWith(cinfo);
+}
+
+void progress(j_common_ptr cinfo) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > kMaxScans) {
+        auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+        qsnprintf(err->message, sizeof err->message, "more than %d scans", kMaxScans);
+        std::longjmp(err->jump, 1);
+    }
+}
+
+// Returns false with job.why set; all objects with destructors are in job.
+bool decode(Job& job) {
+    jpeg_decompress_struct& cinfo = job.cinfo;
+    cinfo.err = jpeg_std_error(&job.err.pub);
+    job.err.pub.error_exit = errorExit;
+    job.err.pub.emit_message = emitMessage;
+    if (setjmp(job.err.jump)) {
+        if (job.src.ranOut)
+            job.why = QStringLiteral("cut off");
+        else
+            job.why = QString::fromLatin1(job.err.message);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    job.src.pub.init_source = initSource;
+    job.src.pub.fill_input_buffer = fillInput;
+    job.src.pub.skip_input_data = skipInput;
+    job.src.pub.resync_to_restart = jpeg_resync_to_restart;
+    job.src.pub.term_source = termSource;
+    job.src.pub.bytes_in_buffer = 0;
+    job.src.pub.next_input_byte = nullptr;
+    cinfo.src = &job.src.pub;
+    job.err.progress.progress_monitor = progress;
+    cinfo.progress = &job.err.progress;
+
+    jpeg_read_header(&cinfo, TRUE);
+    if (!fits(cinfo.image_width, cinfo.image_height)) {
+        job.why = QStringLiteral("picture too large");
+        return false;
+    }
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+    cinfo.dct_method = JDCT_ISLOW;
+    cinfo.do_fancy_upsampling = TRUE;
+    jpeg_start_decompress(&cinfo);
+    job.image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+    if (job.image.isNull()) {
+        job.why = QStringLiteral("no memory for the picture");
+        return false;
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        auto* row = job.image.scanLine(int(cinfo.output_scanline));
+        JSAMPROW rows[1] = {row};
+        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
+        if (cmyk) {
+            // Inverted (Adobe) CMYK, folded into RGB as Qt's reader does, in place
+            // from the left: each pixel's four bytes become its BGRX bytes.
+            auto* px = reinterpret_cast<QRgb*>(row);
+            for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
+                const uchar* in = row + 4 * x;
+                const int k = in[3];
+                px[x] = qRgb(k * in[0] / 255, k * in[1] / 255, k * in[2] / 255);
+            }
+        }
+    }
+    jpeg_finish_decompress(&cinfo);
+    if (job.src.ranOut) {
+        job.why = QStringLiteral("cut off");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QImage> readJpeg(QFile& file, QString* why) {
+    auto job = std::make_unique<Job>();
+    job->src.file = &file;
+    job->src.ranOut = false;
+    const bool ok = decode(*job);
+    jpeg_destroy_decompress(&job->cinfo);
+    if (!ok) {
+        if (why) *why = job->why;
+        return std::nullopt;
+    }
+    return std::move(job->image);
+}
+
+} // namespace picture::detail

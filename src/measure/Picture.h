@@ -1,0 +1,24 @@
+#pragma once
+// Reading picture files: a file is read whole by its decoder or refused, and
+// nothing larger than the decoded picture is ever held.
+
+#include <QImage>
+#include <QString>
+#include <optional>
+
+namespace picture {
+
+constexpr int kMaxSide = 32767;            // largest picture side accepted
+constexpr qint64 kMaxPixels = 100'000'000; // largest picture area accepted
+
+constexpr bool fits(qint64 width, qint64 height) {
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+           width * height <= kMaxPixels;
+}
+
+// The picture in a JPEG, PNG, GIF or BMP file, told by its content, not its name;
+// nullopt and a reason when it is missing, not a picture, too large, cut off or
+// corrupt. An empty path is the empty picture.
+std::optional<QImage> load(const QString& path, QString* why = nullptr);
+
+} // namespace picture

@@ -1,0 +1,434 @@
+// Loading picture files: read whole by the decoder or refused, identical to Qt's
+// own decode, bounded in memory and time. Links the measuring core alone.
+
+#include "measure/Picture.h"
+
+#include "MemoryStatus.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+#include <zlib.h>
+
+namespace {
+
+QImage noisy(int w, int h, unsigned seed) {
+    QImage img(w, h, QImage::Format_RGB32);
+    unsigned s = seed;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            s = s * 1103515245u + 12345u;
+            img.setPixel(x, y, qRgb(int(s >> 24), (x * 5 + y) & 0xFF, int((s >> 16) & 0xFF)));
+        }
+    return img;
+}
+
+QByteArray jpegOf(const QImage& img, bool progressive, int quality = 90) {
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter w(&buf, "jpeg");
+    w.setQuality(quality);
+    w.setProgressiveScanWrite(progressive);
+    w.write(img);
+    return out;
+}
+
+QByteArray encoded(const QImage& img, const char* format) {
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return out;
+}
+
+// An APP1 segment as cameras write it, carrying a whole JPEG thumbnail (with its
+// own scan start and end marker), put right after the start marker.
+QByteArray withSegment(const QByteArray& jpeg, char marker, const QByteArray& body) {
+    QByteArray seg;
+    seg.append('\xFF').append(marker);
+    const int len = int(body.size()) + 2;
+    seg.append(char(len >> 8)).append(char(len & 0xFF)).append(body);
+    return jpeg.left(2) + seg + jpeg.mid(2);
+}
+QByteArray withThumbnail(const QByteArray& jpeg) {
+    return withSegment(jpeg, '\xE1',
+                       QByteArray("Exif\0\0MM\0*\0\0\0\x08", 14) + jpegOf(noisy(40, 30, 3), false));
+}
+
+// The decode Qt's own reader gives, as RGB32.
+QImage qtDecode(const QByteArray& bytes) {
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader r(&buf);
+    return r.read().convertToFormat(QImage::Format_RGB32);
+}
+
+// A valid progressive JPEG of nearly two thousand scans: for each component and
+// each AC coefficient, a first scan and nine refinements.
+QByteArray manyScans() {
+    std::vector<jpeg_scan_info> script;
+    script.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
+    for (int c = 0; c < 3; ++c)
+        for (int k = 1; k < 64; ++k) {
+            script.push_back({1, {c, 0, 0, 0}, k, k, 0, 9});
+            for (int al = 8; al >= 0; --al) script.push_back({1, {c, 0, 0, 0}, k, k, al + 1, al});
+        }
+    const QImage img = noisy(64, 64, 5).convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = 64, c.image_height = 64, c.input_components = 3, c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    c.scan_info = script.data();
+    c.num_scans = int(script.size());
+    jpeg_start_compress(&c, TRUE);
+    for (int y = 0; y < 64; ++y) {
+        JSAMPROW row = const_cast<uchar*>(img.constScanLine(y));
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    QByteArray out(reinterpret_cast<char*>(mem), qsizetype(size));
+    jpeg_destroy_compress(&c);
+    free(mem);
+    return out;
+}
+
+// Hand-made BMPs whose every byte the test knows.
+void le16(QByteArray& b, int v) {
+    b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+}
+void le32(QByteArray& b, qint64 v) {
+    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+}
+QByteArray bmpHeader(qint64 width, qint64 height, int bits, int compression, int colours,
+                     qint64 dataSize) {
+    QByteArray b("BM");
+    const qint64 off = 14 + 40 + 4 * colours;
+    le32(b, off + dataSize), le32(b, 0), le32(b, off);
+    le32(b, 40), le32(b, width), le32(b, height), le16(b, 1), le16(b, bits), le32(b, compression);
+    le32(b, dataSize), le32(b, 3780), le32(b, 3780), le32(b, colours), le32(b, 0);
+    for (int i = 0; i < colours; ++i) // index i is (i*16, 255-i*16, i) in blue, green, red order
+        b.append(char(i)).append(char(255 - i * 16)).append(char(i * 16)).append('\0');
+    return b;
+}
+QRgb paletteColour(int i) {
+    return qRgb(i * 16, 255 - i * 16, i);
+}
+// 16 x 4 pixels, index (x / 4 + y) % 16; rows bottom-up. Runs of four, end of line,
+// end of picture.
+QByteArray rleBmp(bool fourBit) {
+    QByteArray data;
+    for (int y = 3; y >= 0; --y) {
+        for (int run = 0; run < 4; ++run) {
+            const int i = (run + y) % 16;
+            data.append(char(4)).append(char(fourBit ? (i << 4 | i) : i));
+        }
+        data.append('\0').append('\0');
+    }
+    data.append('\0').append('\1');
+    return bmpHeader(16, 4, fourBit ? 4 : 8, fourBit ? 2 : 1, 16, data.size()) + data;
+}
+QByteArray os2Bmp() { // 5 x 3, 24 bits, rows padded to 16 bytes
+    QByteArray b("BM");
+    le32(b, 14 + 12 + 16 * 3), le32(b, 0), le32(b, 14 + 12);
+    le32(b, 12), le16(b, 5), le16(b, 3), le16(b, 1), le16(b, 24);
+    for (int y = 2; y >= 0; --y) {
+        for (int x = 0; x < 5; ++x) b.append(char(x * 40)).append(char(y * 80)).append(char(7));
+        b.append(QByteArray(1, '\0'));
+    }
+    return b;
+}
+
+// A PNG's header chunk with a new size and its checksum made good again.
+QByteArray pngSized(QByteArray png, quint32 w, quint32 h) {
+    qToBigEndian<quint32>(w, png.data() + 16);
+    qToBigEndian<quint32>(h, png.data() + 20);
+    const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + 12), 17));
+    qToBigEndian<quint32>(crc, png.data() + 29);
+    return png;
+}
+
+// Sets a 32-bit little-endian field of a copy.
+QByteArray patched(QByteArray b, int at, qint64 v) {
+    qToLittleEndian<quint32>(quint32(v), b.data() + at);
+    return b;
+}
+
+} // namespace
+
+class TestLoad : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    int files = 0;
+
+    QString file(const QByteArray& bytes, const char* ext = "img") {
+        const QString path = dir.filePath(QStringLiteral("f%1.%2").arg(++files).arg(ext));
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+        return path;
+    }
+
+  private slots:
+    // What the window and every count depend on: the same pixels as Qt's reader.
+    void decodesAsQtDoes_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QImage img = noisy(203, 97, 1);
+        QTest::newRow("baseline") << jpegOf(img, false);
+        QTest::newRow("baseline q40") << jpegOf(img, false, 40);
+        QTest::newRow("progressive") << jpegOf(img, true);
+        QTest::newRow("grayscale") << jpegOf(img.convertToFormat(QImage::Format_Grayscale8), false);
+        QTest::newRow("grayscale progressive")
+            << jpegOf(img.convertToFormat(QImage::Format_Grayscale8), true);
+        QTest::newRow("thumbnail") << withThumbnail(jpegOf(img, false));
+        QTest::newRow("bytes after the end") << jpegOf(img, false) + QByteArray(5000, 'x');
+        QTest::newRow("large APP segment")
+            << withSegment(jpegOf(img, false), '\xEF', QByteArray(65000, '\xFF'));
+        QTest::newRow("markers in a comment")
+            << withSegment(jpegOf(img, true), '\xFE', QByteArray("\xFF\xDA\x00\x08\xFF\xD9", 6));
+        QFile map(QStringLiteral(SOURCE_DIR "/assets/map.jpg"));
+        QVERIFY(map.open(QIODevice::ReadOnly));
+        QTest::newRow("start map") << map.readAll();
+        QTest::newRow("png") << encoded(img, "PNG");
+        QTest::newRow("bmp") << encoded(img, "BMP");
+        QTest::newRow("rle8 bmp") << rleBmp(false);
+        QTest::newRow("rle4 bmp") << rleBmp(true);
+        QTest::newRow("os2 bmp") << os2Bmp();
+        const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+        if (!convert.isEmpty()) {
+            const QString png = file(encoded(img, "PNG"), "png");
+            const QString cmyk = dir.filePath(QStringLiteral("cmyk.jpg"));
+            QCOMPARE(QProcess::execute(convert, {png, QStringLiteral("-colorspace"),
+                                                 QStringLiteral("CMYK"), cmyk}),
+                     0);
+            QFile f(cmyk);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QTest::newRow("cmyk") << f.readAll();
+        }
+    }
+    void decodesAsQtDoes() {
+        QFETCH(QByteArray, bytes);
+        QString why;
+        const auto got = picture::load(file(bytes), &why);
+        QVERIFY2(got, qPrintable(why));
+        const QImage want = qtDecode(bytes);
+        QVERIFY(!want.isNull());
+        QCOMPARE(got->convertToFormat(QImage::Format_RGB32), want);
+    }
+
+    // The hand-made BMPs, against the pixels the test wrote.
+    void bmpPixels() {
+        for (bool four : {false, true}) {
+            const auto img = picture::load(file(rleBmp(four)));
+            QVERIFY(img);
+            QCOMPARE(img->size(), QSize(16, 4));
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 16; ++x)
+                    QCOMPARE(img->pixel(x, y) | 0xFF000000u, paletteColour((x / 4 + y) % 16));
+        }
+        const auto os2 = picture::load(file(os2Bmp()));
+        QVERIFY(os2);
+        QCOMPARE(os2->size(), QSize(5, 3));
+        QCOMPARE(os2->pixel(4, 0) | 0xFF000000u, qRgb(7, 0, 160));
+        QCOMPARE(os2->pixel(0, 2) | 0xFF000000u, qRgb(7, 160, 0));
+    }
+
+    // Files short of what their header promises, or lying in it, in every format.
+    void refused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QImage img = noisy(300, 200, 2);
+        for (bool progressive : {false, true})
+            for (bool thumb : {false, true}) {
+                QByteArray j = jpegOf(img, progressive);
+                if (thumb) j = withThumbnail(j);
+                // The main image's own markers, after any thumbnail.
+                const qsizetype sof = j.indexOf(
+                    progressive ? QByteArrayView("\xFF\xC2", 2) : QByteArrayView("\xFF\xC0", 2),
+                    thumb ? j.lastIndexOf(QByteArrayView("\xFF\xD9", 2), j.size() - 3) : 0);
+                const qsizetype sos = j.indexOf(QByteArrayView("\xFF\xDA", 2), sof);
+                const QByteArray name = QByteArray(progressive ? "progressive" : "baseline") +
+                                        (thumb ? " with thumbnail" : "");
+                QTest::newRow(name + " cut in the header") << j.left(sof + 6);
+                QTest::newRow(name + " cut in the first scan") << j.left(sos + 40);
+                QTest::newRow(name + " cut in the middle") << j.left((sos + j.size()) / 2);
+                QTest::newRow(name + " cut before the end marker") << j.left(j.size() - 2);
+            }
+        // Whole files whose data the decoder finds corrupt.
+        QByteArray marker = jpegOf(img, false);
+        const qsizetype mid = marker.size() / 2;
+        marker[mid] = '\xFF', marker[mid + 1] = '\xD3'; // a restart marker where none belongs
+        QTest::newRow("a stray marker in the data") << marker;
+        // A comment that holds a scan start and an end marker, then a cut image.
+        const QByteArray commented =
+            withSegment(jpegOf(img, false), '\xFE', QByteArray("\xFF\xDA\x00\x08\xFF\xD9", 6));
+        QTest::newRow("markers in a comment, cut") << commented.left(commented.size() * 2 / 3);
+        // A frame header for 10000 x 10000 with no image data after it.
+        QByteArray huge = jpegOf(noisy(16, 16, 4), false);
+        const qsizetype sof = huge.indexOf(QByteArrayView("\xFF\xC0", 2));
+        qToBigEndian<quint16>(10000, huge.data() + sof + 5);
+        qToBigEndian<quint16>(10000, huge.data() + sof + 7);
+        QTest::newRow("jpeg 10000x10000 without data") << huge;
+        QTest::newRow("jpeg 40000 wide") << [&] {
+            QByteArray b = jpegOf(noisy(16, 16, 4), false);
+            qToBigEndian<quint16>(40000, b.data() + b.indexOf(QByteArrayView("\xFF\xC0", 2)) + 7);
+            return b;
+        }();
+
+        const QImage pal = img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+        const QByteArray gif = encoded(pal, "GIF").isEmpty() ? QByteArray() : encoded(pal, "GIF");
+        const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+        QByteArray realGif = gif;
+        if (realGif.isEmpty() && !convert.isEmpty()) {
+            const QString png = file(encoded(img, "PNG"), "png");
+            const QString out = dir.filePath(QStringLiteral("real.gif"));
+            QProcess::execute(convert, {png, out});
+            QFile f(out);
+            if (f.open(QIODevice::ReadOnly)) realGif = f.readAll();
+        }
+        QVERIFY(!realGif.isEmpty());
+        QTest::newRow("gif cut") << realGif.left(realGif.size() / 2);
+        QTest::newRow("gif cut, trailer after it")
+            << realGif.left(realGif.size() / 2) + QByteArray("\0;", 2);
+        QTest::newRow("gif without its last block terminator")
+            << realGif.left(realGif.size() - 2) + QByteArray(";");
+        QByteArray lzw = realGif;
+        const qsizetype desc = lzw.indexOf(',', 13);
+        const bool localPalette = (uchar(lzw[desc + 9]) & 0x80) != 0;
+        const qsizetype codeSize =
+            desc + 10 + (localPalette ? 3 * (2 << (uchar(lzw[desc + 9]) & 7)) : 0);
+        lzw[codeSize] = char(12);
+        QTest::newRow("gif with LZW code size 12") << lzw;
+        QByteArray wideGif = realGif;
+        qToLittleEndian<quint16>(40000, wideGif.data() + 6);
+        QTest::newRow("gif 40000 wide") << wideGif;
+
+        QTest::newRow("rle8 cut") << rleBmp(false).left(54 + 64 + 10);
+        QTest::newRow("rle4 cut") << rleBmp(true).left(54 + 64 + 10);
+        QTest::newRow("os2 cut in its rows") << os2Bmp().left(14 + 12 + 20);
+        const QByteArray bmp = encoded(img, "BMP");
+        QTest::newRow("bmp cut") << bmp.left(bmp.size() - 1);
+        QTest::newRow("bmp width -2^31") << patched(bmp, 18, qint64(1) << 31);
+        QTest::newRow("bmp height -2^31") << patched(bmp, 22, qint64(1) << 31);
+        QTest::newRow("bmp width 2^31-1") << patched(bmp, 18, 0x7FFFFFFF);
+        QTest::newRow("bmp 10001 x 10000") << patched(patched(bmp, 18, 10001), 22, 10000);
+        QTest::newRow("bmp offset 2^32-1") << patched(bmp, 10, 0xFFFFFFFF);
+        QTest::newRow("bmp header size 2^32-1") << patched(bmp, 14, 0xFFFFFFFF);
+        QTest::newRow("bmp 2^32-1 colours") << patched(rleBmp(false), 46, 0xFFFFFFFF);
+        QTest::newRow("bmp 2^31 bytes of rle data")
+            << patched(patched(rleBmp(false), 34, 0x80000000), 2, 0xFFFFFFFF).left(70);
+        QTest::newRow("top-down rle") << patched(rleBmp(false), 22, -4);
+
+        const QByteArray png = encoded(img, "PNG");
+        QTest::newRow("png cut in its data") << png.left(png.size() / 2);
+        QTest::newRow("png cut before its end chunk") << png.left(png.size() - 12);
+        QTest::newRow("png 40000 wide") << pngSized(png, 40000, 20);
+
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("text") << QByteArray("just text, not a picture");
+    }
+    void refused() {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!picture::load(file(bytes)));
+    }
+
+    // No file keeps the caller waiting: a file of two thousand scans is refused quickly.
+    void manyScansRefused() {
+        const QString path = file(manyScans());
+        QVERIFY(!qtDecode(manyScans()).isNull()); // a valid file, as far as Qt is concerned
+        QElapsedTimer t;
+        t.start();
+        QString why;
+        QVERIFY(!picture::load(path, &why));
+        QVERIFY2(why.contains(QStringLiteral("scans")), qPrintable(why));
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // Refused files of any size cost a few MB at most: the header is judged
+    // first and the file is never read whole into memory.
+    void refusedWithoutReadingWhole_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("1 GiB of zeros") << QByteArray() << (qint64(1) << 30);
+        QTest::newRow("2 GiB of zeros") << QByteArray() << (qint64(2) << 30);
+        // 100 million and 2 pixels, 24 bits: 300 MB of rows.
+        QTest::newRow("bmp over the area limit")
+            << bmpHeader(50000001, 2, 24, 0, 0, 300000008) << qint64(54 + 300000008);
+        QTest::newRow("png over the area limit")
+            << pngSized(encoded(noisy(8, 8, 1), "PNG"), 20000, 20000) << (qint64(1) << 30);
+        // A progressive frame header for 10000 x 10000 with no data: its
+        // whole-picture buffers (300 MB) are never filled.
+        QByteArray prog = jpegOf(noisy(16, 16, 4), true);
+        const qsizetype sof2 = prog.indexOf(QByteArrayView("\xFF\xC2", 2));
+        qToBigEndian<quint16>(10000, prog.data() + sof2 + 5);
+        qToBigEndian<quint16>(10000, prog.data() + sof2 + 7);
+        QTest::newRow("progressive 10000x10000 without data") << prog << qint64(0);
+        QByteArray jpg = jpegOf(noisy(16, 16, 4), false);
+        const qsizetype sof = jpg.indexOf(QByteArrayView("\xFF\xC0", 2));
+        qToBigEndian<quint16>(30000, jpg.data() + sof + 5);
+        qToBigEndian<quint16>(30000, jpg.data() + sof + 7);
+        QTest::newRow("jpeg over the area limit") << jpg << (qint64(1) << 30);
+    }
+    void refusedWithoutReadingWhole() {
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, size);
+        const QString path = file(head, "bmp");
+        if (size > 0) QVERIFY(QFile::resize(path, size)); // sparse: no disk is used
+        QVERIFY(resetPeak());
+        const long before = statusKb("VmHWM:");
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!picture::load(path));
+        const long grownKb = statusKb("VmHWM:") - before;
+        QVERIFY2(grownKb < 8 * 1024, qPrintable(QString::number(grownKb)));
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        QFile::remove(path);
+    }
+
+    // A cut-off file that declares a huge picture holds no more memory than its data fills.
+    void cutHugeJpegStaysSmall() {
+        QImage big(4000, 3000, QImage::Format_RGB32);
+        big.fill(qRgb(20, 90, 200));
+        const QByteArray j = jpegOf(big, false);
+        const QString path = file(j.left(j.size() / 10));
+        QVERIFY(resetPeak());
+        const long before = statusKb("VmHWM:");
+        QVERIFY(!picture::load(path));
+        const long grownKb = statusKb("VmHWM:") - before;
+        // The whole picture would be 48 MB.
+        QVERIFY2(grownKb < 16 * 1024, qPrintable(QString::number(grownKb)));
+    }
+
+    void pathsThatAreNoPicture() {
+        QString why;
+        QVERIFY(!picture::load(QStringLiteral("/no/such/file.jpg"), &why));
+        QVERIFY(!picture::load(dir.path(), &why));
+        const auto empty = picture::load(QString());
+        QVERIFY(empty && empty->isNull());
+    }
+
+  private:
+    // Lets the peak figure measure from here on.
+    static bool resetPeak() {
+        QFile f(QStringLiteral("/proc/self/clear_refs"));
+        return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+    }
+};
+
+QTEST_MAIN(TestLoad)
+#include "test_load.moc"
