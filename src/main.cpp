@@ -1,3 +1,4 @@
+#include "window/Session.h"
 #include "window/frm1.h"
 
 #include <QApplication>
@@ -5,6 +6,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pixanta"));
+    prepareApplication();
     frm1 window;
     window.show();
     return QApplication::exec();

@@ -3,6 +3,7 @@
 
 #include "measure/Picture.h"
 #include "window/Fonts.h"
+#include "window/Session.h"
 #include "window/frm1.h"
 
 #include <QApplication>
@@ -41,7 +42,7 @@ inline QImage patterned(int w, int h, unsigned seed) {
 
 // The window as the program creates it, shown on the offscreen screen.
 inline std::unique_ptr<frm1> openWindow(bool show = true) {
-    registerFontSubstitutes();
+    prepareApplication();
     auto w = std::make_unique<frm1>();
     if (show) {
         w->show();

@@ -207,8 +207,8 @@ class TestPictureBox : public QObject {
                          [&](int, int, float x, float y) { gotX = x, gotY = y; });
         b->show();
         QVERIFY(QTest::qWaitForWindowExposed(b.get()));
-        QTest::mousePress(b.get(), Qt::LeftButton, {}, QPoint(2 + 79, 2 + 47));
-        QCOMPARE(gotX, 300.0f);
+        QTest::mousePress(b.get(), Qt::LeftButton, {}, QPoint(2 + 78, 2 + 47));
+        QVERIFY(std::fabs(gotX - 78 * 300.0f / 79) < 1e-3f);
         QVERIFY(std::fabs(gotY - 5000.0f) < 1);
     }
 

@@ -71,8 +71,10 @@ class TestWorkArea : public QObject {
         QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}),
                  QList<int>({from.x(), from.y(), to.x(), to.y()})); // as dragged
         QCOMPARE(w->haniSwth, kOff);
-        // The last dotted white xor band stays in the image; the earlier one is gone.
-        const QImage img = w->picMain->Image();
+        // The last dotted white xor band stays on the screen, over the picture and
+        // never in it; the earlier one is gone.
+        QCOMPARE(w->picMain->Image(), picture);
+        const QImage img = w->picMain->ScreenLook();
         const int dx = to.x() > from.x() ? 1 : -1;
         QCOMPARE(img.pixel(from.x() + dx, from.y()), xored(picture.pixel(from.x() + dx, from.y())));
         QCOMPARE(img.pixel(from.x() + 2 * dx, from.y()),
@@ -90,14 +92,14 @@ class TestWorkArea : public QObject {
         Gesture g = gesture();
         g.press(10, 10, Qt::ShiftModifier);
         g.move(20, 20, Qt::ShiftModifier);
-        const QImage band = w->picMain->Image();
+        const QImage band = w->picMain->ScreenLook();
         g.move(25, 26); // Shift let go: the band freezes, the move probes
-        QCOMPARE(w->picMain->Image(), band);
+        QCOMPARE(w->picMain->ScreenLook(), band);
         QCOMPARE(QList<int>({w->Xn, w->Yn}), QList<int>({20, 20}));
         QCOMPARE(w->lbl2->text(), QStringLiteral("X=25  Y=26"));
         g.move(28, 27, Qt::ShiftModifier); // pressed again: the band comes back at the pointer
         QCOMPARE(QList<int>({w->Xn, w->Yn}), QList<int>({28, 27}));
-        QCOMPARE(w->picMain->Image().pixel(28, 26), xored(picture.pixel(28, 26)));
+        QCOMPARE(w->picMain->ScreenLook().pixel(28, 26), xored(picture.pixel(28, 26)));
         g.release(28, 27, Qt::ShiftModifier);
     }
 
@@ -205,9 +207,10 @@ class TestWorkArea : public QObject {
         g.move(-12, 70, Qt::ShiftModifier); // kept reported to the box while pressed
         g.release(-12, 70);
         QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({5, 5, -12, 70}));
-        g.hover(-3, 10);
         QCOMPARE(int(w->c), 255);
-        QCOMPARE(w->lbl2->text(), QStringLiteral("X=-3  Y=10"));
+        // Off the picture, over the box's border, a move with no button raises nothing.
+        g.hover(-1, 10);
+        QCOMPARE(w->lbl2->text(), QStringLiteral("X=-12  Y=70"));
     }
 
     void rulerMark_data() {

@@ -35,6 +35,7 @@ void frm1::CountPixel() {
 
 void frm1::cmdScan_Click() {
     cmdScan->setText(QStringLiteral("スキャン中"));
+    cmdScan->repaint(); // shown for the whole scan, however short
     lbl4->setVisible(false);
     dosu.fill(0);
     ten = 0;
@@ -74,6 +75,34 @@ void frm1::cmdScan_Click() {
     PrintResult();
     cmdScan->setText(QStringLiteral("スキャン"));
     picGraph->setAutoRedraw(true);
+}
+
+// What the per-pixel scan shows after the given row: the bars as they stand, the
+// readouts of the row's last pixel as it was read, and the marks made so far.
+void frm1::showScanFrame(const Histogram256& hist, int row, Long lastX, QRgb lastOriginal,
+                         bool marked, const QRect& rows) {
+    dosu = fold(hist, kara, made).dosu;
+    drawBars();
+    picGraph->repaint();
+    Xm = Integer(lastX);
+    Ym = Integer(row);
+    if (marked) {
+        QImage& img = picMain->beginDirectDraw();
+        QRgb& p = reinterpret_cast<QRgb*>(img.scanLine(row))[lastX];
+        const QRgb now = p;
+        p = lastOriginal;
+        ReadPixel();
+        p = now;
+    } else {
+        ReadPixel();
+    }
+    for (auto* l : lbl1) l->repaint();
+    lbl2->repaint();
+    picIro->repaint();
+    if (chk1->Value() == 1) {
+        picMain->endDirectDraw(rows);
+        picMain->repaint();
+    }
 }
 
 void frm1::scanPerPixel(Long x0, Long y0, Long w, Long h) {
@@ -123,18 +152,20 @@ void frm1::scanFast(Long x0, Long y0, Long w, Long h) {
 
     QElapsedTimer frame;
     frame.start();
+    const Long lastX = x0 + w - 1;
+    const bool lastXInside = lastX >= 0 && lastX < look.width();
     const int band = std::max(1, (1 << 20) / std::max(1, in.right - in.left));
     for (int top = in.top; anyInside && top < in.bottom; top += band) {
         TallyArea part = in;
         part.top = top;
         part.bottom = std::min(in.bottom, top + band);
+        // The row's last pixel as read, before any mark, for the frame's readouts.
+        const QRgb lastOriginal = lastXInside ? px.row(part.bottom - 1)[lastX] : 0;
         tallyParallel(px, part, ch, hist, mark, kara, made);
-        if (frame.elapsed() >= kFrameMs && part.bottom < in.bottom) {
-            // Show the bars as they stand and the progress, without taking input.
-            dosu = fold(hist, kara, made).dosu;
-            drawBars();
+        if (frame.elapsed() >= scanFrameMs && part.bottom < in.bottom) {
+            showScanFrame(hist, part.bottom - 1, lastX, lastOriginal, mark && lastXInside,
+                          QRect(QPoint(in.left, in.top), QPoint(in.right - 1, part.bottom - 1)));
             ProgressBar1->setValue(part.bottom - 1 - y0);
-            picGraph->repaint();
             ProgressBar1->repaint();
             frame.restart();
         }
@@ -163,7 +194,7 @@ void frm1::scanFast(Long x0, Long y0, Long w, Long h) {
         picMain->setDrawMode(PictureBox::CopyPen);
         picMain->setDrawWidth(1);
     }
-    const Long lastX = x0 + w - 1, lastY = y0 + h - 1;
+    const Long lastY = y0 + h - 1;
     if (!anyInside || lastX != Xm || lastY != Ym) {
         Xm = Integer(lastX);
         Ym = Integer(lastY);

@@ -1,6 +1,27 @@
 #include "window/CommonDialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+// Qt's dialog, less its own checks: like the classic one with these flags it
+// makes no existence check and no message, so a typed name comes back as typed.
+class OpenDialog : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+    QStringList chosen;
+
+  protected:
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (files.isEmpty()) return;
+        // A folder is still opened in the dialog.
+        if (files.size() == 1 && QFileInfo(files.first()).isDir()) return QFileDialog::accept();
+        chosen = files;
+        QDialog::accept();
+    }
+};
+} // namespace
 
 QStringList CommonDialog::qtNameFilters() const {
     QStringList out;
@@ -18,7 +39,7 @@ bool CommonDialog::ShowOpen(QWidget* parent) {
     if (scriptedAnswer) {
         chosen = scriptedAnswer(*this);
     } else {
-        QFileDialog dialog(parent);
+        OpenDialog dialog(parent);
         // Qt's own dialog looks alike on every platform and takes a typed path.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -27,7 +48,7 @@ bool CommonDialog::ShowOpen(QWidget* parent) {
         const QStringList filters = qtNameFilters();
         if (!filters.isEmpty()) dialog.setNameFilters(filters);
         if (!FileName.isEmpty()) dialog.selectFile(FileName);
-        if (dialog.exec() == QDialog::Accepted) chosen = dialog.selectedFiles();
+        if (dialog.exec() == QDialog::Accepted) chosen = dialog.chosen;
     }
     if (chosen.isEmpty() || chosen.first().isEmpty()) return false;
     FileName = chosen.first();

@@ -166,7 +166,6 @@ TextBox::TextBox(int index, QWidget* parent) : QPlainTextEdit(parent), m_index(i
     setTextInteractionFlags(Qt::NoTextInteraction);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::ArrowCursor);
-    viewport()->installEventFilter(this);
     document()->setDocumentMargin(1);
 }
 
@@ -177,13 +176,9 @@ void TextBox::setText(const QString& text) {
     setPlainText(shown);
 }
 
-bool TextBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == viewport() && event->type() == QEvent::MouseButtonRelease) {
-        auto* me = static_cast<QMouseEvent*>(event);
-        if (viewport()->rect().contains(me->position().toPoint())) emit Click(m_index);
-        return true;
-    }
-    return QPlainTextEdit::eventFilter(watched, event);
+void TextBox::mouseReleaseEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseReleaseEvent(event);
+    if (viewport()->rect().contains(event->position().toPoint())) emit Click(m_index);
 }
 
 // --------------------------------------------------------------------- label
@@ -252,6 +247,10 @@ void CommandButton::mousePressEvent(QMouseEvent* e) {
     // A handler that showed a modal message outlived the press: the button was
     // released over the message, so the button is not left pressed down.
     if (!self || !(QGuiApplication::mouseButtons() & e->button())) return;
+    QPushButton::mousePressEvent(e);
+}
+
+void CommandButton::mouseDoubleClickEvent(QMouseEvent* e) {
     QPushButton::mousePressEvent(e);
 }
 

@@ -54,7 +54,8 @@ class TextBox : public QPlainTextEdit {
     void Click(int Index);
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The release goes on to the text widget too, which ends its drag there.
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
     int m_index;
@@ -92,6 +93,8 @@ class CommandButton : public QPushButton {
 
   protected:
     void mousePressEvent(QMouseEvent* e) override;
+    // The second press of a double-click raises no MouseDown, but still clicks.
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 };
 
 class OptionButton : public QRadioButton {

@@ -1,7 +1,7 @@
 // The window as laid out: every control's place, look and order.
 
-#include "window/Fonts.h"
 #include "measure/Picture.h"
+#include "window/Fonts.h"
 #include "window/frm1.h"
 
 #include <QIcon>
@@ -95,8 +95,7 @@ void frm1::buildLayout() {
     picMain->setAutoSize(true);
     picMain->setDrawMode(PictureBox::XorPen);
     picMain->setMousePointer(2);
-    if (auto start = picture::load(QStringLiteral(":/assets/map.jpg")))
-        picMain->setPicture(*start);
+    if (auto start = picture::load(QStringLiteral(":/assets/map.jpg"))) picMain->setPicture(*start);
 
     fra1 = new Frame(true, this);
     place(fra1, 150, 120, 1470, 5350);
@@ -106,8 +105,7 @@ void frm1::buildLayout() {
     picSub2->setScaleMode(PictureBox::Pixels);
     picSub2->setAutoRedraw(true);
     picSub2->setAutoSize(true);
-    if (auto pork = picture::load(QStringLiteral(":/assets/pork.jpg")))
-        picSub2->setPicture(*pork);
+    if (auto pork = picture::load(QStringLiteral(":/assets/pork.jpg"))) picSub2->setPicture(*pork);
     picSub2->hide();
 
     picSub1 = pictureBox(this, 1680, 4440, 970, 490);

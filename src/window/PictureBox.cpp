@@ -145,6 +145,7 @@ QImage PictureBox::normalised(const QImage& picture, BoxColour background) {
 void PictureBox::setPicture(const QImage& picture) {
     m_picture = normalised(picture, m_back);
     m_screen = QImage();
+    m_hasOutline = false;
     const QSize inner = (m_autoSize && !m_picture.isNull()) ? m_picture.size() : innerSize();
     rebuildImage(inner);
     if (inner != innerSize()) resize(inner.width() + 2 * kBorder, inner.height() + 2 * kBorder);
@@ -152,10 +153,13 @@ void PictureBox::setPicture(const QImage& picture) {
 }
 
 void PictureBox::rebuildImage(QSize inner) {
+    m_drawn = QRect();
     if (!m_picture.isNull() && m_picture.size() == inner) {
         m_image = m_picture; // shared until something is drawn
-        m_image.setDotsPerMeterX(kDotsPerMeter96);
-        m_image.setDotsPerMeterY(kDotsPerMeter96);
+        // Qt keeps the density as a double; a JPEG without one reads 3779.53, and
+        // setting 3780 over it would copy the whole picture.
+        if (m_image.dotsPerMeterX() != kDotsPerMeter96) m_image.setDotsPerMeterX(kDotsPerMeter96);
+        if (m_image.dotsPerMeterY() != kDotsPerMeter96) m_image.setDotsPerMeterY(kDotsPerMeter96);
         return;
     }
     m_image = blank(inner, m_back);
@@ -228,6 +232,7 @@ void PictureBox::setBackColor(BoxColour c) {
     m_back = c;
     m_picture = normalised(m_picture, c);
     m_screen = QImage();
+    m_hasOutline = false;
     rebuildImage(innerSize());
     update();
 }
@@ -269,16 +274,57 @@ QImage& PictureBox::target() {
 
 void PictureBox::changed(const QRect& pixels) {
     if (pixels.isEmpty()) return;
+    if (m_autoRedraw) m_drawn |= pixels;
     update(pixels.translated(kBorder, kBorder).adjusted(-1, -1, 1, 1));
 }
 
 void PictureBox::Cls() {
-    if (m_autoRedraw) rebuildImage(innerSize());
+    // Only what was drawn is repainted: a selection drag clears at every move.
+    QRect gone;
+    if (!m_screen.isNull()) gone = QRect(QPoint(0, 0), innerSize());
+    if (m_autoRedraw && !m_drawn.isEmpty()) {
+        gone |= m_drawn;
+        rebuildImage(innerSize());
+    }
     // With AutoRedraw off only what went to the screen alone goes.
     m_screen = QImage();
+    clearOutline();
     m_curX = 0;
     m_curY = 0;
-    update();
+    if (!gone.isEmpty()) update(gone.translated(kBorder, kBorder).adjusted(-1, -1, 1, 1));
+}
+
+void PictureBox::setOutline(double x1, double y1, double x2, double y2) {
+    clearOutline();
+    const QPoint a = toPixel(x1, y1), b = toPixel(x2, y2);
+    // In the order the band's four lines are drawn, so that corners xor alike.
+    m_outline = {QLine(a.x(), a.y(), a.x(), b.y()), QLine(a.x(), a.y(), b.x(), a.y()),
+                 QLine(b.x(), a.y(), b.x(), b.y()), QLine(a.x(), b.y(), b.x(), b.y())};
+    m_hasOutline = true;
+    for (const QLine& l : m_outline)
+        update(
+            QRect(l.p1(), l.p2()).normalized().translated(kBorder, kBorder).adjusted(-1, -1, 1, 1));
+}
+
+void PictureBox::clearOutline() {
+    if (!m_hasOutline) return;
+    m_hasOutline = false;
+    for (const QLine& l : m_outline)
+        update(
+            QRect(l.p1(), l.p2()).normalized().translated(kBorder, kBorder).adjusted(-1, -1, 1, 1));
+}
+
+void PictureBox::drawOutline(QImage& onto, QPoint origin) const {
+    if (!m_hasOutline) return;
+    for (const QLine& l : m_outline)
+        plotThinLine(onto, l.x1() - origin.x(), l.y1() - origin.y(), l.x2() - origin.x(),
+                     l.y2() - origin.y(), 0xFFFFFFu, true, true);
+}
+
+QImage PictureBox::ScreenLook() const {
+    QImage look = m_screen.isNull() ? m_image : m_screen;
+    if (m_hasOutline && !look.isNull()) drawOutline(look, QPoint(0, 0));
+    return look;
 }
 
 void PictureBox::drawSegment(double x1, double y1, double x2, double y2) {
@@ -409,10 +455,21 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     const QRect inner(kBorder, kBorder, innerSize().width(), innerSize().height());
     const QRect damaged = event->rect().intersected(inner);
     if (damaged.isEmpty()) return;
-    const QImage& look = ScreenLook();
-    const QRect src = damaged.translated(-kBorder, -kBorder).intersected(look.rect());
+    const QImage& look = m_screen.isNull() ? m_image : m_screen;
     p.fillRect(damaged, QColor::fromRgb(toQRgb(m_back)));
-    if (!src.isEmpty()) p.drawImage(src.topLeft() + QPoint(kBorder, kBorder), look, src);
+    for (const QRect& r : event->region()) {
+        const QRect src =
+            r.intersected(inner).translated(-kBorder, -kBorder).intersected(look.rect());
+        if (src.isEmpty()) continue;
+        if (!m_hasOutline) {
+            p.drawImage(src.topLeft() + QPoint(kBorder, kBorder), look, src);
+            continue;
+        }
+        // The outline goes over a copy of just the part being painted.
+        QImage part = look.copy(src);
+        drawOutline(part, src.topLeft());
+        p.drawImage(src.topLeft() + QPoint(kBorder, kBorder), part);
+    }
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event) {
@@ -430,6 +487,7 @@ void PictureBox::syncImageSize() {
     if (!old.isNull() && !m_image.isNull()) {
         QPainter p(&m_image);
         p.drawImage(0, 0, old);
+        m_drawn = m_image.rect(); // no longer the bare picture
     }
     m_screen = QImage();
 }
@@ -454,21 +512,54 @@ int shiftCode(Qt::KeyboardModifiers m) {
 void PictureBox::emitMouse(QMouseEvent* event, int buttons,
                            void (PictureBox::*signal)(int, int, float, float)) {
     const QPointF pos = event->position() - QPointF(kBorder, kBorder);
-    const double ppx = pixelsPerUnitX(), ppy = pixelsPerUnitY();
-    const auto x = float(ppx > 0 ? pos.x() / ppx : 0);
-    const auto y = float(ppy > 0 ? pos.y() / ppy : 0);
+    double x = 0, y = 0;
+    if (m_scaleMode == Pixels) {
+        // The pixel drawn under the pointer, at any screen scale: positions are
+        // fractional there, and rounding would reach the neighbour.
+        x = std::floor(pos.x());
+        y = std::floor(pos.y());
+    } else {
+        const double ppx = pixelsPerUnitX(), ppy = pixelsPerUnitY();
+        x = ppx > 0 ? pos.x() / ppx : 0;
+        y = ppy > 0 ? pos.y() / ppy : 0;
+    }
     event->accept();
-    emit(this->*signal)(buttons, shiftCode(event->modifiers()), x, y);
+    emit(this->*signal)(buttons, shiftCode(event->modifiers()), float(x), float(y));
+}
+
+bool PictureBox::overBorder(const QMouseEvent* event) const {
+    const QPointF p = event->position();
+    return p.x() < kBorder || p.y() < kBorder || p.x() >= width() - kBorder ||
+           p.y() >= height() - kBorder;
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    // The border is not drawing area; a gesture begun there stays silent.
+    if (m_gestureOffBox || (event->buttons() == event->button() && overBorder(event))) {
+        m_gestureOffBox = true;
+        return;
+    }
     emitMouse(event, buttonCode(event->button()), &PictureBox::MouseDown);
 }
 
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->buttons() == event->button() && overBorder(event)) m_gestureOffBox = true;
+}
+
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    // While a button is held the events follow the pointer everywhere.
+    if (m_gestureOffBox || (event->buttons() == Qt::NoButton && overBorder(event))) return;
     emitMouse(event, buttonCode(event->buttons()), &PictureBox::MouseMove);
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (m_gestureOffBox) {
+        if (event->buttons() == Qt::NoButton) m_gestureOffBox = false;
+        return;
+    }
     emitMouse(event, buttonCode(event->button()), &PictureBox::MouseUp);
 }

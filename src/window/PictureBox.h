@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -20,8 +21,8 @@ void stretchNearest(const QImage& src, const QRectF& from, QImage& dst, const QR
 class PictureBox : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int kBorder = 2;                 // sunken single border, each side
-    static constexpr int kTwipsPerPixel = 15;         // at 96 dots per inch
+    static constexpr int kBorder = 2;         // sunken single border, each side
+    static constexpr int kTwipsPerPixel = 15; // at 96 dots per inch
 
     enum Mode { CopyPen = 13, XorPen = 7 };
     enum Style { Solid = 0, Dotted = 2 };
@@ -34,8 +35,15 @@ class PictureBox : public QWidget {
     void setPicture(const QImage& picture);
     // The current look: picture plus what was drawn while AutoRedraw was on.
     const QImage& Image() const { return m_image; }
-    // What the box shows on the screen right now.
-    const QImage& ScreenLook() const { return m_screen.isNull() ? m_image : m_screen; }
+    // What the box shows on the screen right now, the outline included.
+    QImage ScreenLook() const;
+
+    // The selection outline: four lines through the corners (x1, y1) and (x2, y2),
+    // dotted, one pixel, xor white with what is under them. It is shown over the
+    // box and is never part of its image, so no read of the picture sees it; Cls,
+    // a new picture and a new background take it away.
+    void setOutline(double x1, double y1, double x2, double y2);
+    bool hasOutline() const { return m_hasOutline; }
 
     bool AutoRedraw() const { return m_autoRedraw; }
     void setAutoRedraw(bool on) { m_autoRedraw = on; }
@@ -105,6 +113,8 @@ class PictureBox : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The second press of a double-click raises no MouseDown, as on the classic platform.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
     QSize innerSize() const;
@@ -118,10 +128,18 @@ class PictureBox : public QWidget {
     void drawSegment(double x1, double y1, double x2, double y2);
     void emitMouse(QMouseEvent* event, int buttons,
                    void (PictureBox::*signal)(int, int, float, float));
+    bool overBorder(const QMouseEvent* event) const;
+    void clearOutline();
+    QRect outlineBounds() const;
+    void drawOutline(QImage& onto, QPoint origin) const;
 
     QImage m_picture;
     QImage m_image;  // persistent
     QImage m_screen; // null while the screen shows the persistent image
+    QRect m_drawn;   // what was drawn into the persistent image since it was rebuilt
+    std::array<QLine, 4> m_outline{};
+    bool m_hasOutline = false;
+    bool m_gestureOffBox = false; // a press on the border: its drag and release raise nothing
     bool m_autoRedraw = false;
     bool m_autoSize = false;
     int m_scaleMode = Twips;

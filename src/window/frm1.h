@@ -101,17 +101,21 @@ class frm1 : public QWidget {
     // ReadPixel and CountPixel that the fast pass must agree with.
     enum class ScanEngine { Fast, PerPixel };
     ScanEngine scanEngine = ScanEngine::Fast;
+    // How often, in ms, a long scan shows its bars, progress, readouts and marks.
+    qint64 scanFrameMs = 16;
 
     // Zooms the work area by f; false (and nothing changed) when it cannot be done.
     bool zoomBy(double f);
 
-    private:
+  private:
     void buildLayout();
     void connectEvents();
     void clearSelection();
     Channel selectedChannel() const;
     void scanPerPixel(Long x0, Long y0, Long w, Long h);
     void scanFast(Long x0, Long y0, Long w, Long h);
+    void showScanFrame(const std::array<std::uint64_t, 256>& hist, int row, Long lastX,
+                       QRgb lastOriginal, bool marked, const QRect& rows);
     void drawBars();
 };
 

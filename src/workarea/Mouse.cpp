@@ -37,10 +37,8 @@ void frm1::picMain_MouseMove(int, int Shift, float X, float Y) {
         picMain->setForeColor(kWhite);
         picMain->setDrawWidth(1);
         ReadPixel(); // after the old band is gone, before the new one is drawn
-        picMain->Line(Xf, Yf, Xf, Y);
-        picMain->Line(Xf, Yf, X, Yf);
-        picMain->Line(X, Yf, X, Y);
-        picMain->Line(Xf, Y, X, Y);
+        // Over the picture, never in it: no scan, probe, undo copy or zoom reads it.
+        picMain->setOutline(Xf, Yf, X, Y);
         Xn = CInt(X);
         Yn = CInt(Y);
     } else if (kakuSwth == kOn && hutsa > 0) { // pen

@@ -88,13 +88,13 @@ done
 
 step="3 open the picture through the file dialog"
 click 26 324 # 「開く」
-dialog=$(timeout 20 xdotool search --sync --limit 1 --onlyvisible --name '^Open$' 2>/dev/null || true)
+dialog=$(timeout 20 xdotool search --sync --limit 1 --onlyvisible --name '^開く$' 2>/dev/null || true)
 [ -n "$dialog" ] || fail "no file dialog"
 xdotool windowfocus --sync "$dialog" || true
 sleep 0.5
 xdotool type --delay 10 "$pic"
 xdotool key Return
-for _ in $(seq 50); do xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1 || break; sleep 0.1; done
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^開く$' >/dev/null 2>&1 || break; sleep 0.1; done
 xdotool windowfocus --sync "$wid" || true
 shot 3-opened
 convert "$shots/3-opened.png" -crop 200x150+122+15 +repage "$work/area.png"
@@ -132,12 +132,23 @@ got=$(count_colour "$work/area.png" 255 255 0)
 convert "$work/area.png" -fill black -draw 'rectangle 40,20 139,79' "$work/outside.png"
 outside=$(count_colour "$work/outside.png" 255 255 0)
 [ "$outside" = 0 ] || fail "$outside yellow pixels outside the rectangle"
-inside=$(in_range 40 20 140 80)
-inner=$(in_range 41 21 140 80) # without the band's left column and top row
-[ "$got" -le "$inside" ] && [ "$got" -ge "$inner" ] || fail "yellow inside $got, expected $inner..$inside"
+# The band is drawn over the picture, never in it: every in-range pixel is marked,
+# those under its left edge included (shown there xor white: yellow becomes blue).
+convert "$work/area.png" -crop 98x58+41+21 +repage "$work/inner.png"
+got=$(count_colour "$work/inner.png" 255 255 0)
+want=$(in_range 41 21 139 79)
+[ "$got" = "$want" ] || fail "yellow inside $got, in-range pixels $want"
+convert "$work/area.png" -crop 1x60+40+20 +repage "$work/edge.png"
+edge=$(( $(count_colour "$work/edge.png" 255 255 0) + $(count_colour "$work/edge.png" 0 0 255) ))
+want=$(in_range 40 20 41 80)
+[ "$edge" = "$want" ] || fail "marked under the band's left edge $edge, in-range pixels $want"
 
 step="6 a pen stroke of thickness 5, taken back with Shift+click"
-convert "$shots/5-rectangle.png" -crop 200x150+122+15 +repage "$work/before.png"
+click $((122 + 100)) $((15 + 140)) # a plain press: marks and band go
+at 400 400
+shot 6-before
+convert "$shots/6-before.png" -crop 200x150+122+15 +repage "$work/before.png"
+[ "$(count_colour "$work/before.png" 255 255 0)" = 0 ] || fail "the plain press left marks"
 click 47 305                # the thickness slider
 xdotool key Home
 for _ in $(seq 5); do xdotool key Right; done
