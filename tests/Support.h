@@ -78,6 +78,45 @@ inline void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton
     QApplication::sendEvent(w, &e);
 }
 
+// Mouse events through the window system's path: Qt's own grab, double-click
+// synthesis and delivery, at fractional positions (a screen scale above 1).
+struct RealMouse {
+    QWidget* target;
+    Qt::MouseButtons held{};
+    static inline ulong stamp = 100000;
+    void send(QEvent::Type t, QPointF at, Qt::MouseButton b, Qt::KeyboardModifiers m) {
+        QWidget* top = target->window();
+        // Global positions through the platform window would be rounded.
+        const QPointF local = target->mapTo(top, at);
+        const QPointF global = QPointF(top->mapToGlobal(QPoint(0, 0))) + local;
+        qt_handleMouseEvent(top->windowHandle(), local, global, held, b, t, m, int(stamp));
+        QCoreApplication::processEvents();
+    }
+    void press(QPointF at, Qt::KeyboardModifiers m = {}, Qt::MouseButton b = Qt::LeftButton) {
+        stamp += 10;
+        held |= b;
+        send(QEvent::MouseButtonPress, at, b, m);
+    }
+    void move(QPointF at, Qt::KeyboardModifiers m = {}) {
+        stamp += 10;
+        send(QEvent::MouseMove, at, Qt::NoButton, m);
+    }
+    void release(QPointF at, Qt::KeyboardModifiers m = {}, Qt::MouseButton b = Qt::LeftButton) {
+        stamp += 10;
+        held &= ~b;
+        send(QEvent::MouseButtonRelease, at, b, m);
+    }
+    // Two presses close in time and place: Qt makes the second a double-click.
+    void doubleClick(QPointF at, Qt::KeyboardModifiers m = {}) {
+        press(at, m), release(at, m), press(at, m), release(at, m);
+        stamp += 10000; // the next press starts afresh
+    }
+    // A drag in picture pixels of a box, from one point to another in a few steps.
+    static QPointF onBox(double x, double y) {
+        return QPointF(x + PictureBox::kBorder, y + PictureBox::kBorder);
+    }
+};
+
 // A gesture on the work area, in picture pixels.
 struct Gesture {
     PictureBox* box;

@@ -163,21 +163,40 @@ class TestImageOps : public QObject {
         QCOMPARE(w->picMain->Picture().size(), QSize(7, 5));
     }
 
+    // Qt's own dialog, typed into as a user would: like the classic dialog with
+    // these flags it checks for no file and shows no message, and it speaks Japanese.
+    void realDialog_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("a picture") << true;
+        QTest::newRow("a name that names no file") << false;
+    }
     void realDialog() {
-        const QString path = writeFile(dir.filePath(QStringLiteral("real.bmp")),
-                                       encoded(solid(11, 13, qRgb(9, 8, 7)), "BMP"));
-        QStringList filters;
+        QFETCH(bool, exists);
+        const QString path = exists ? writeFile(dir.filePath(QStringLiteral("real.bmp")),
+                                                encoded(solid(11, 13, qRgb(9, 8, 7)), "BMP"))
+                                    : dir.filePath(QStringLiteral("typed but missing.jpg"));
+        const QImage look = w->picMain->Image();
+        QStringList filters, buttons;
         QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        int messages = 0;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                ++messages;
+                box->accept();
+                return;
+            }
+            auto* dlg = qobject_cast<QFileDialog*>(modal);
+            if (dlg && !buttons.isEmpty()) return dlg->reject(); // still open: give up
             if (!dlg) return;
             filters = dlg->nameFilters();
             mode = dlg->fileMode();
-            // Typed as a user would: the path into the name field, then Enter.
+            for (auto* b : dlg->findChildren<QPushButton*>()) buttons << b->text();
             if (auto* name = dlg->findChild<QLineEdit*>()) {
                 name->setText(path);
-                QTest::keyClick(name, Qt::Key_Return);
+                // Outside this timer, which a message the Enter raised would block.
+                QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
             }
         });
         poll.start(20);
@@ -186,10 +205,31 @@ class TestImageOps : public QObject {
         poll.stop();
         QCOMPARE(filters,
                  QStringList(QStringLiteral("jpg･gif･bmpファイル (*.jpg *.jpeg *.gif *.bmp)")));
-        QCOMPARE(mode, QFileDialog::ExistingFiles);
+        QCOMPARE(mode, QFileDialog::ExistingFiles); // several files may be chosen
         QCOMPARE(w->CommonDialog1.Flags, 524800L);
+        QCOMPARE(messages, 0);
         QCOMPARE(w->CommonDialog1.FileName, path);
-        QCOMPARE(w->picMain->Picture().size(), QSize(11, 13));
+        QCOMPARE(w->lblPath->text(), path);
+        if (exists)
+            QCOMPARE(w->picMain->Picture().size(), QSize(11, 13));
+        else
+            QCOMPARE(w->picMain->Image(), look);
+        QVERIFY(w->cmdScan->hasFocus() || !w->isActiveWindow());
+        // Qt's own texts in Japanese: 開く and キャンセル, not Open and Cancel.
+        QVERIFY2(buttons.join(QLatin1Char(' ')).contains(QStringLiteral("キャンセル")),
+                 qPrintable(buttons.join(QLatin1Char(' '))));
+    }
+
+    // A double-click on 「小」 shrinks once; 「大」, whose handler is Click, clicks
+    // at each press.
+    void doubleClickOnZoom() {
+        w->picMain->setPicture(solid(200, 100, qRgb(1, 2, 3)));
+        RealMouse syo{w->cmdSyo};
+        syo.doubleClick(QPointF(10, 10));
+        QCOMPARE(w->picMain->Picture().size(), QSize(180, 90));
+        RealMouse dai{w->cmdDai};
+        dai.doubleClick(QPointF(10, 10));
+        QCOMPARE(w->picMain->Picture().size(), QSize(218, 109));
     }
 
     void zoomFactors_data() {

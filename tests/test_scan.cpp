@@ -76,6 +76,85 @@ class TestScan : public QObject {
         ref->scanEngine = frm1::ScanEngine::PerPixel;
     }
 
+    // A scan longer than a frame shows, at each frame, what the per-pixel scan
+    // shows after the row reached: the readouts of that row's last pixel as read,
+    // and the marks made so far. 「スキャン中」 is painted before the pass.
+    // Three bands of rows on every core, and the end state counted by the test.
+    void longScanShowsTheRowReached_data() {
+        QTest::addColumn<bool>("mark");
+        QTest::newRow("marks off") << false;
+        QTest::newRow("marks on") << true;
+    }
+    void longScanShowsTheRowReached() {
+        QFETCH(bool, mark);
+        auto w = openWindow();
+        QImage pic = patterned(1000, 3000, 5);
+        for (int y = 0; y < 3000; ++y) pic.setPixel(999, y, qRgb(70, 70, 254)); // in range
+        prepare(*w, pic, {QRect(), 3, 240, 255, mark, false});
+        w->scanFrameMs = 0; // a frame after every band
+        auto inRange = [&](int x, int y) { return qBlue(pic.pixel(x, y)) >= 240; };
+        struct Seen {
+            int row;
+            QString lbl2, hex;
+            qint64 marksAbove, marksBelow;
+        };
+        struct PaintCount : QObject {
+            QString busy;
+            int paints = 0;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::Paint &&
+                    static_cast<QPushButton*>(o)->text() == QStringLiteral("スキャン中"))
+                    ++paints;
+                return false;
+            }
+        } caption;
+        std::vector<Seen> frames;
+        int paintsBeforeProgress = -1; // caption paints when the first rows were counted
+        connect(w->ProgressBar1, &QProgressBar::valueChanged, w.get(), [&](int value) {
+            if (paintsBeforeProgress < 0) paintsBeforeProgress = caption.paints;
+            if (value >= 2999) return; // the end
+            const QImage& look = w->picMain->Image();
+            qint64 above = 0, below = 0;
+            for (int y = 0; y < 3000; ++y)
+                for (int x = 0; x < 1000; ++x)
+                    if (look.pixel(x, y) == qRgb(255, 255, 0)) ++(y <= value ? above : below);
+            frames.push_back({value, w->lbl2->text(), w->lbl1[0]->text(), above, below});
+        });
+        w->cmdScan->installEventFilter(&caption);
+        w->cmdScan_Click();
+        w->cmdScan->removeEventFilter(&caption);
+        QVERIFY(paintsBeforeProgress > 0);
+        QCOMPARE(frames.size(), size_t(2));
+        for (const Seen& f : frames) {
+            QCOMPARE(f.lbl2, QStringLiteral("X=999  Y=%1").arg(f.row));
+            const QRgb p = pic.pixel(999, f.row);
+            QCOMPARE(f.hex, QString::asprintf("%02X%02X%02X", qBlue(p), qGreen(p), qRed(p)));
+            qint64 want = 0;
+            for (int y = 0; y <= f.row; ++y)
+                for (int x = 0; x < 1000; ++x) want += inRange(x, y);
+            QCOMPARE(f.marksAbove, mark ? want : 0);
+            QCOMPARE(f.marksBelow, qint64(0));
+        }
+        double want = 0;
+        for (int y = 0; y < 3000; ++y)
+            for (int x = 0; x < 1000; ++x) want += inRange(x, y);
+        QCOMPARE(w->ten, 3e6);
+        QCOMPARE(w->kazu, want);
+        QCOMPARE(double(countPixels(w->picMain->Image(), qRgb(255, 255, 0))), mark ? want : 0.0);
+        QCOMPARE(w->cmdScan->text(), QStringLiteral("スキャン"));
+        // A scan shorter than a frame shows 「スキャン中」 too.
+        w->scanFrameMs = 1 << 30;
+        frames.clear();
+        caption.paints = 0;
+        paintsBeforeProgress = -1;
+        w->ProgressBar1->reset(); // so that the end value is a change again
+        w->cmdScan->installEventFilter(&caption);
+        w->cmdScan_Click();
+        w->cmdScan->removeEventFilter(&caption);
+        QVERIFY(frames.empty());
+        QVERIFY(paintsBeforeProgress > 0);
+    }
+
     void fastMatchesPerPixel_data() {
         QTest::addColumn<ScanSetup>("setup");
         auto row = [](const char* name, QRect c, int ch, int lo, int hi, bool mark,

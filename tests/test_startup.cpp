@@ -136,6 +136,36 @@ class TestStartup : public QObject {
         for (auto* t : w->txt1) QVERIFY(!t->isVisible());
     }
 
+    // A drag out of a help text leaves the program idle: the text widget's
+    // drag timer stops at the release, and the click still hides the boxes.
+    void dragOutOfHelpTextStops_data() { helpTextsHideTogether_data(); }
+    void dragOutOfHelpTextStops() {
+        QFETCH(int, clicked);
+        auto w = openWindow();
+        TextBox* box = w->txt1[size_t(clicked)];
+        struct Timers : QObject {
+            int ticks = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                ticks += e->type() == QEvent::Timer;
+                return false;
+            }
+        } timers;
+        box->installEventFilter(&timers);
+        RealMouse m{box->viewport()};
+        m.press(QPointF(5, 5));
+        m.move(QPointF(-400, -300));
+        QTest::qWait(50);
+        m.release(QPointF(-400, -300));
+        timers.ticks = 0;
+        QTest::qWait(200);
+        QCOMPARE(timers.ticks, 0);
+        // A click inside still hides all four.
+        RealMouse::stamp += 10000;
+        RealMouse c{w->txt1[size_t(clicked)]->viewport()};
+        c.press(QPointF(5, 5)), c.release(QPointF(5, 5));
+        for (auto* t : w->txt1) QVERIFY(!t->isVisible());
+    }
+
     void hiddenHelpLetsClicksThrough() {
         auto w = openWindow();
         QSignalSpy presses(w->picMain, &PictureBox::MouseDown);

@@ -260,6 +260,150 @@ class TestWorkArea : public QObject {
         QCOMPARE(w->lbl3->text(), name + QStringLiteral("：太さ＝42"));
         w->hscl2->setSliderDown(false);
     }
+    // The outline of a selection is never read: a rectangle scan counts the bare
+    // picture, in every drag direction and past the edges, marks on and off.
+    void selectionIsNeverCounted_data() {
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<bool>("marks");
+        const QList<std::pair<const char*, std::pair<QPoint, QPoint>>> drags = {
+            {"down right", {{3, 4}, {40, 33}}},     {"up left", {{40, 33}, {3, 4}}},
+            {"up right", {{3, 33}, {40, 4}}},       {"down left", {{40, 4}, {3, 33}}},
+            {"past top left", {{12, 9}, {-6, -5}}}, {"past bottom right", {{30, 20}, {75, 62}}},
+        };
+        for (const auto& [name, d] : drags)
+            for (bool marks : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1%2").arg(
+                    QLatin1String(name), marks ? QStringLiteral(", marks") : QString())))
+                    << d.first << d.second << marks;
+    }
+    void selectionIsNeverCounted() {
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(bool, marks);
+        // Green 100..255: the lake's (70, 70, 254) is out, xor white would bring it in.
+        w->opt1[2]->setChecked(true);
+        w->hscl1[0]->assignValue(100);
+        w->chk1->setChecked(marks);
+        RealMouse m{w->picMain};
+        m.press(RealMouse::onBox(from.x() + 0.4, from.y() + 0.4), Qt::ShiftModifier);
+        m.move(RealMouse::onBox((from.x() + to.x()) / 2.0, (from.y() + to.y()) / 2.0),
+               Qt::ShiftModifier);
+        m.move(RealMouse::onBox(to.x() + 0.6, to.y() + 0.6), Qt::ShiftModifier);
+        m.release(RealMouse::onBox(to.x() + 0.6, to.y() + 0.6), Qt::ShiftModifier);
+        QVERIFY(w->picMain->hasOutline());
+        QVERIFY(w->picMain->ScreenLook() != w->picMain->Image()); // shown after the release
+        w->cmdScan_Click();
+        // Half-open: the right and bottom edges of the band lie outside.
+        const QRect r(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                      QPoint(std::max(from.x(), to.x()) - 1, std::max(from.y(), to.y()) - 1));
+        double inRange = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                inRange += !picture.rect().contains(x, y) || qGreen(picture.pixel(x, y)) >= 100;
+        QCOMPARE(w->ten, double(r.width()) * r.height());
+        QCOMPARE(w->kazu, inRange);
+        // Nothing but yellow marks changed the picture.
+        const QImage look = w->picMain->Image();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (look.pixel(x, y) != picture.pixel(x, y))
+                    QCOMPARE(look.pixel(x, y), qRgb(255, 255, 0));
+    }
+
+    // Neither the undo copy of a pen press nor a zoom takes the outline along.
+    void outlineStaysOffCopies() {
+        RealMouse m{w->picMain};
+        m.press(RealMouse::onBox(5, 5), Qt::ShiftModifier);
+        m.move(RealMouse::onBox(30, 30), Qt::ShiftModifier);
+        m.release(RealMouse::onBox(30, 30), Qt::ShiftModifier);
+        w->hscl2->assignValue(3);
+        m.press(RealMouse::onBox(50, 45)); // a pen press: the look becomes the undo copy
+        m.release(RealMouse::onBox(50, 45));
+        QCOMPARE(w->picSub1->Image(), picture);
+        QVERIFY(w->picMain->hasOutline()); // still shown over the picture
+        w->cmdDai_Click();
+        const QImage withSelection = w->picMain->Picture();
+        w->picMain->setPicture(picture);
+        w->cmdDai_Click();
+        QCOMPARE(withSelection, w->picMain->Picture());
+    }
+
+    // Every pointer position reaches the picture pixel drawn under it, at any
+    // screen scale: positions are fractional there, and never rounded.
+    void pointerOnItsPixel_data() {
+        QTest::addColumn<double>("scale");
+        for (double s : {1.0, 1.25, 1.5, 1.75, 2.0})
+            QTest::newRow(qPrintable(QString::number(s))) << s;
+    }
+    void pointerOnItsPixel() {
+        QFETCH(double, scale);
+        // The device pixels that lie over picture pixel (17, 23), from its first to its last.
+        for (int dx = int(std::ceil(17 * scale)); dx < 18 * scale; ++dx)
+            for (int dy = int(std::ceil(23 * scale)); dy < 24 * scale; ++dy) {
+                const QPointF at = RealMouse::onBox(dx / scale, dy / scale);
+                RealMouse m{w->picMain};
+                RealMouse::stamp += 10000; // each press starts afresh, not as a double-click
+                m.move(at);
+                QCOMPARE(w->lbl2->text(), QStringLiteral("X=17  Y=23"));
+                m.press(at, Qt::ShiftModifier);
+                QCOMPARE(QList<int>({w->Xf, w->Yf}), QList<int>({17, 23}));
+                m.release(at, Qt::ShiftModifier);
+                QCOMPARE(w->Xf, 0); // released on its press point
+                // A pen of thickness 1 paints that one pixel.
+                w->hscl2->assignValue(1);
+                w->picMain->setPicture(picture);
+                RealMouse::stamp += 10000; // not a double-click
+                m.press(at);
+                m.move(at + QPointF(0.01, 0)); // Qt drops a move that goes nowhere
+                m.release(at);
+                QCOMPARE(countPixels(w->picMain->Image(), qRgb(255, 255, 255)),
+                         countPixels(picture, qRgb(255, 255, 255)) +
+                             (picture.pixel(17, 23) != qRgb(255, 255, 255)));
+                QCOMPARE(w->picMain->Image().pixel(17, 23), qRgb(255, 255, 255));
+                w->hscl2->assignValue(0);
+                w->picMain->setPicture(picture);
+            }
+    }
+
+    // The box's border is not work area: nothing is raised over it, and a gesture
+    // begun there stays silent to its release.
+    void borderRaisesNothing() {
+        RealMouse m{w->picMain};
+        m.move(RealMouse::onBox(10, 10));
+        QCOMPARE(w->lbl2->text(), QStringLiteral("X=10  Y=10"));
+        for (QPointF border : {QPointF(0.5, 20), QPointF(1.9, 20), QPointF(20, 1),
+                               QPointF(w->picMain->width() - 1.5, 20)}) {
+            m.move(border);
+            QCOMPARE(w->lbl2->text(), QStringLiteral("X=10  Y=10"));
+        }
+        m.press(QPointF(1, 1), Qt::ShiftModifier);
+        QCOMPARE(w->haniSwth, kOff);
+        m.move(RealMouse::onBox(30, 30), Qt::ShiftModifier);
+        m.release(RealMouse::onBox(30, 30), Qt::ShiftModifier);
+        QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({0, 0, 0, 0}));
+        QVERIFY(!w->picMain->hasOutline());
+        // A drag begun inside goes on over the border and beyond.
+        m.press(RealMouse::onBox(10, 10), Qt::ShiftModifier);
+        m.move(QPointF(-15.5, 1), Qt::ShiftModifier);
+        m.release(QPointF(-15.5, 1), Qt::ShiftModifier);
+        QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({10, 10, -18, -1}));
+    }
+
+    // A double-click is one press on the work area: its second press raises no
+    // MouseDown, so a double-click-drag does not paint.
+    void doubleClickIsOnePress() {
+        w->hscl2->assignValue(3);
+        RealMouse m{w->picMain};
+        int downs = 0;
+        connect(w->picMain, &PictureBox::MouseDown, [&downs] { ++downs; });
+        m.press(RealMouse::onBox(10, 10)), m.release(RealMouse::onBox(10, 10));
+        m.press(RealMouse::onBox(10, 10));
+        m.move(RealMouse::onBox(30, 20));
+        m.release(RealMouse::onBox(30, 20));
+        QCOMPARE(downs, 1);
+        QCOMPARE(w->picMain->Image(), picture);
+    }
 };
 
 QTEST_MAIN(TestWorkArea)

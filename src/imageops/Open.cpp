@@ -12,8 +12,7 @@ void frm1::cmdHiraku_Click() {
     // A cancel loads nothing. The file is decoded once, and the one picture goes
     // into both boxes; a file that cannot be read leaves both as they were.
     if (chosen) {
-        if (const auto picture = picture::load(lblPath->text());
-            picture && !picture->isNull()) {
+        if (const auto picture = picture::load(lblPath->text()); picture && !picture->isNull()) {
             picMain->setPicture(*picture);
             picSub1->setPicture(picMain->Picture());
         }

@@ -511,7 +511,7 @@ int shiftCode(Qt::KeyboardModifiers m) {
 
 void PictureBox::emitMouse(QMouseEvent* event, int buttons,
                            void (PictureBox::*signal)(int, int, float, float)) {
-    const QPointF pos = event->position() - QPointF(kBorder, kBorder);
+    const QPointF pos = exactPosition(event) - QPointF(kBorder, kBorder);
     double x = 0, y = 0;
     if (m_scaleMode == Pixels) {
         // The pixel drawn under the pointer, at any screen scale: positions are
@@ -527,8 +527,20 @@ void PictureBox::emitMouse(QMouseEvent* event, int buttons,
     emit(this->*signal)(buttons, shiftCode(event->modifiers()), float(x), float(y));
 }
 
+QPointF PictureBox::exactPosition(const QMouseEvent* event) const {
+    // Qt rounds a widget event's own position (and the global one) to whole
+    // logical pixels; the position in the window keeps the fraction that a
+    // screen scale above 1 gives.
+    // An event sent straight to the box carries its own position there instead.
+    const QPointF exact = event->scenePosition() - QPointF(mapTo(window(), QPoint(0, 0)));
+    const QPointF rounded = event->position();
+    if (std::abs(exact.x() - rounded.x()) <= 0.5 && std::abs(exact.y() - rounded.y()) <= 0.5)
+        return exact;
+    return rounded;
+}
+
 bool PictureBox::overBorder(const QMouseEvent* event) const {
-    const QPointF p = event->position();
+    const QPointF p = exactPosition(event);
     return p.x() < kBorder || p.y() < kBorder || p.x() >= width() - kBorder ||
            p.y() >= height() - kBorder;
 }

@@ -128,6 +128,7 @@ class PictureBox : public QWidget {
     void drawSegment(double x1, double y1, double x2, double y2);
     void emitMouse(QMouseEvent* event, int buttons,
                    void (PictureBox::*signal)(int, int, float, float));
+    QPointF exactPosition(const QMouseEvent* event) const;
     bool overBorder(const QMouseEvent* event) const;
     void clearOutline();
     QRect outlineBounds() const;
