@@ -8,41 +8,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 binary=$1
 shots=$2
-. "$here/../../tools/packages.sh"
-need_packages xvfb xauth xdotool imagemagick fonts-ipafont-gothic
+. "$here/common.sh"
 
-rm -rf "$shots"
-mkdir -p "$shots"
-work=$(mktemp -d)
-step="start"
-app=""
-xvfb=""
-cleanup() {
-  local rc=$?
-  [ -n "$app" ] && kill "$app" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-  if [ $rc -ne 0 ]; then
-    echo "e2e: FAILED at step: $step (screenshots in $shots)"
-  else
-    [ -n "${PIXANTA_E2E_KEEP:-}" ] || rm -rf "$shots"
-  fi
-  exit $rc
-}
-trap cleanup EXIT
-fail() { echo "e2e: $*"; exit 1; }
-alive() { kill -0 "$app" 2>/dev/null || fail "the program is gone"; }
-
-# A free display, chosen by the server itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-export QT_QPA_PLATFORM=xcb # the real window, whatever the test runner set
-
-# The test's own picture: blue 250 in a band and a block, blue 100 elsewhere (xor with
-# white turns neither into the range 240..255, so the dotted band never adds to it).
+# The test's own picture: blue 250 in a band and a block, blue 100 elsewhere.
 pic="$work/known colours.bmp"
 convert -size 200x150 xc:'rgb(30,60,100)' \
   -fill 'rgb(10,20,250)' -draw 'rectangle 0,0 59,149' -draw 'rectangle 120,40 169,99' \
@@ -169,11 +137,77 @@ convert "$shots/6-undone.png" -crop 200x150+122+15 +repage "$work/undone.png"
 [ "$(compare -metric AE "$work/before.png" "$work/undone.png" null: 2>&1)" = 0 ] ||
   fail "the Shift+click did not bring back the look before the stroke"
 
-step="7 the end button"
+step="7 a cancelled dialog and a zoom"
+click 26 324 # 「開く」
+dialog=$(timeout 20 xdotool search --sync --limit 1 --onlyvisible --name '^開く$' 2>/dev/null || true)
+[ -n "$dialog" ] || fail "no file dialog"
+xdotool windowfocus --sync "$dialog" || true
+sleep 0.3
+xdotool key Escape
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^開く$' >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool windowfocus --sync "$wid" || true
+click 68 326 # 「大」
+at 400 400
+shot 7-zoomed
+convert "$shots/7-zoomed.png" -crop 220x165+122+15 +repage "$work/area.png"
+[ "$(count_colour "$work/area.png" 10 20 250)" -gt 12000 ] || fail "the picture was not enlarged"
+
+step="8 the end button"
 click 47 345 # 「終了」
 status=0
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 wait "$app" || status=$?
 app=""
 [ "$status" = 0 ] || fail "the program ended with status $status"
+
+step="9 nothing written"
+nothing_written
+
+step="10 at screen scale 2, the pointer on its pixel"
+# Each picture pixel is 2 x 2 device pixels; odd device positions lie in the second
+# half of a pixel, where rounding would reach the next one.
+QT_SCALE_FACTOR=2 "$binary" >"$work/app2.log" 2>&1 &
+app=$!
+wid=$(timeout 30 xdotool search --sync --limit 1 --name '^Pixanta$') || fail "no window at scale 2"
+xdotool windowfocus --sync "$wid" || true
+sleep 0.5
+click 900 120 # the help texts go
+click 52 648 # 「開く」
+dialog=$(timeout 20 xdotool search --sync --limit 1 --onlyvisible --name '^開く$' 2>/dev/null || true)
+[ -n "$dialog" ] || fail "no file dialog at scale 2"
+xdotool windowfocus --sync "$dialog" || true
+sleep 0.5
+xdotool type --delay 10 "$pic"
+xdotool key Return
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^開く$' >/dev/null 2>&1 || break; sleep 0.1; done
+xdotool windowfocus --sync "$wid" || true
+click 52 422                # the blue channel
+click 106 298               # the lower slider
+xdotool key Home
+for _ in $(seq 24); do xdotool key Page_Down; done
+xdotool key Tab End
+click 188 512               # the check box
+# Shift+drag from picture (40.5, 20.5) to (140.5, 80.5): the rectangle is 40..139 x 20..79.
+device() { echo $((2 * (122 + $1) + 1)) $((2 * (15 + $2) + 1)); } # picture pixel -> device
+at $(device 40 20)
+xdotool keydown shift mousedown 1
+for p in "60 35" "100 60" "140 80"; do at $(device $p); sleep 0.05; done
+xdotool mouseup 1 keyup shift
+click 102 514               # 「スキャン」
+at 800 800
+shot 10-scale2
+convert "$shots/10-scale2.png" -crop 400x300+244+30 +repage -sample 50% "$work/area.png"
+convert "$work/area.png" -crop 98x58+41+21 +repage "$work/inner.png"
+got=$(count_colour "$work/inner.png" 255 255 0)
+want=$(in_range 41 21 139 79)
+[ "$got" = "$want" ] || fail "scale 2: yellow inside $got, in-range pixels $want"
+convert "$work/area.png" -crop 1x60+40+20 +repage "$work/edge.png"
+edge=$(( $(count_colour "$work/edge.png" 255 255 0) + $(count_colour "$work/edge.png" 0 0 255) ))
+[ "$edge" = "$(in_range 40 20 41 80)" ] || fail "scale 2: the rectangle does not start at column 40"
+convert "$work/area.png" -crop 1x40+140+40 +repage "$work/after.png"
+[ "$(count_colour "$work/after.png" 255 255 0)" = 0 ] || fail "scale 2: the rectangle reaches column 140"
+kill "$app" 2>/dev/null || true
+wait "$app" 2>/dev/null || true
+app=""
+nothing_written
 echo "e2e: all steps passed"
