@@ -371,8 +371,9 @@ class TestLoad : public QObject {
             << bmpHeader(50000001, 2, 24, 0, 0, 300000008) << qint64(54 + 300000008);
         QTest::newRow("png over the area limit")
             << pngSized(encoded(noisy(8, 8, 1), "PNG"), 20000, 20000) << (qint64(1) << 30);
-        // A progressive frame header for 10000 x 10000 with no data: its
-        // whole-picture buffers (300 MB) are never filled.
+        // A progressive frame header for 10000 x 10000 with no data: refused before
+        // the decoder allocates its whole-picture buffers (300 MB; the sanitizer
+        // build's shadow memory shows them).
         QByteArray prog = jpegOf(noisy(16, 16, 4), true);
         const qsizetype sof2 = prog.indexOf(QByteArrayView("\xFF\xC2", 2));
         qToBigEndian<quint16>(10000, prog.data() + sof2 + 5);

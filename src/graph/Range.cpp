@@ -1,7 +1,10 @@
 // The density range: the two sliders, the range marks and text, and the graph's
 // pointer readout and clearing press.
 
+#include "graph/RangeDialog.h"
 #include "window/frm1.h"
+
+#include <cmath>
 
 void frm1::DrawRange() {
     picGraph->Cls();
@@ -49,4 +52,23 @@ void frm1::picGraph_MouseMove(int, int, float X, float) {
 void frm1::picGraph_MouseDown(int, int, float, float) {
     picGraph->Cls();
     PrintResult();
+}
+
+// A double-click on the ruler strip types the range: the lower slider first, then
+// the upper one, each raising Change as a drag does, so the range rule holds.
+void frm1::picSen_DblClick(int, int, float, float) {
+    const auto range = askRange(this, kara, made);
+    if (!range) return;
+    hscl1[0]->assignValue(range->first);
+    hscl1[1]->assignValue(range->second);
+}
+
+QString frm1::graphTipAt(float X) const {
+    // Density d stands at d + 22; bin i spans 5i + 22 to 5i + 26, bin 51 is 255 alone.
+    if (!(X >= 22 && X < 278)) return {};
+    const int bin = std::min(51, int(std::floor((double(X) - 22) / 5)));
+    std::uint64_t n = 0;
+    if (lastScan)
+        for (int d = 5 * bin; d <= std::min(255, 5 * bin + 4); ++d) n += lastScan->hist[size_t(d)];
+    return binSpan(bin) + QStringLiteral(": ") + grouped(n);
 }

@@ -3,6 +3,8 @@
 #include "measure/Picture.h"
 #include "window/frm1.h"
 
+#include <QFileInfo>
+
 void frm1::cmdHiraku_Click() {
     clearSelection();
     CommonDialog1.Flags = CommonDialog::cdlOFNExplorer | CommonDialog::cdlOFNAllowMultiselect;
@@ -15,6 +17,7 @@ void frm1::cmdHiraku_Click() {
         if (const auto picture = picture::load(lblPath->text()); picture && !picture->isNull()) {
             picMain->setPicture(*picture);
             picSub1->setPicture(picMain->Picture());
+            mainSource = QFileInfo(lblPath->text()).fileName();
         }
     }
     picGraph->Cls();

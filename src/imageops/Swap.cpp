@@ -23,6 +23,7 @@ void frm1::cmdRet_Click() {
         picMain->setPicture(picSub2->Image());
         picSub2->setPicture(picSub1->Image());
         picSub1->setPicture(picMain->Image());
+        std::swap(mainSource, sub2Source);
         butSwth = kOn;
         clearSelection();
         txt1[0]->setText(porkHelpText());
@@ -32,6 +33,7 @@ void frm1::cmdRet_Click() {
     } else {
         picMain->setPicture(picSub2->Image());
         picSub1->setPicture(picSub2->Image());
+        mainSource = sub2Source;
         clearSelection();
         txt1[0]->setVisible(false);
     }

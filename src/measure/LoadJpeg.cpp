@@ -106,6 +106,18 @@ void progress(j_common_ptr cinfo) {
     }
 }
 
+// Every block of every component costs at least one bit of Huffman-coded data
+// in the first scan that carries it, so a header that promises more blocks than
+// the file has bits is refused before the decoder sets up its buffers (for a
+// progressive file, the whole picture's coefficients).
+bool plausible(const jpeg_decompress_struct& c, qint64 bytesLeft) {
+    if (c.arith_code) return true;
+    qint64 blocks = 0;
+    for (int i = 0; i < c.num_components; ++i)
+        blocks += qint64(c.comp_info[i].width_in_blocks) * c.comp_info[i].height_in_blocks;
+    return blocks <= bytesLeft * 8;
+}
+
 // Returns false with job.why set; all objects with destructors are in job.
 bool decode(Job& job) {
     jpeg_decompress_struct& cinfo = job.cinfo;
@@ -134,6 +146,12 @@ bool decode(Job& job) {
     jpeg_read_header(&cinfo, TRUE);
     if (!fits(cinfo.image_width, cinfo.image_height)) {
         job.why = QStringLiteral("picture too large");
+        return false;
+    }
+    const qint64 left =
+        job.src.file->size() - job.src.file->pos() + qint64(job.src.pub.bytes_in_buffer);
+    if (!plausible(cinfo, left)) {
+        job.why = QStringLiteral("less data than the header promises");
         return false;
     }
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;

@@ -1,17 +1,105 @@
 // The result printout's items and the ratio's text.
 
 #include "measure/Numbers.h"
+#include "measure/Record.h"
 #include "measure/Result.h"
+
+#include <QStringList>
 
 #include <cmath>
 
+namespace {
+// kazu / ten in units of 10^-digits, rounded half to even, written without going
+// through a binary fraction again.
+QString fixed(double kazu, double ten, int digits) {
+    const double scale = std::pow(10.0, digits);
+    const auto n = static_cast<long long>(kazu == ten ? scale : std::nearbyint(kazu / ten * scale));
+    const auto unit = static_cast<long long>(scale);
+    return QStringLiteral("%1.%2").arg(n / unit).arg(n % unit, digits, 10, QLatin1Char('0'));
+}
+
+QString oneLine(QString s) {
+    s.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return s;
+}
+
+const char* channelName(Channel c) {
+    switch (c) {
+    case Channel::Red:
+        return "赤";
+    case Channel::Green:
+        return "緑";
+    case Channel::Blue:
+        return "青";
+    default:
+        return "平均";
+    }
+}
+} // namespace
+
 QString ratioText(double kazu, double ten) {
-    if (kazu == ten) return QStringLiteral("＝1.000000");
-    // Whole millionths, rounded half to even, written without going through a
-    // binary fraction again.
-    const double millionths = std::nearbyint(kazu / ten * 1e6);
-    const auto n = static_cast<long long>(millionths);
-    return QStringLiteral("＝%1.%2").arg(n / 1000000).arg(n % 1000000, 6, 10, QLatin1Char('0'));
+    return QStringLiteral("＝") + ratioDigits(kazu, ten);
+}
+
+QString ratioDigits(double kazu, double ten) {
+    return fixed(kazu, ten, 6);
+}
+
+QString percentText(double kazu, double ten) {
+    return fixed(kazu * 100, ten, 2);
+}
+
+QString grouped(std::uint64_t n) {
+    QString digits = QString::number(n);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));
+    return digits;
+}
+
+QString binSpan(int bin) {
+    if (bin >= 51) return QStringLiteral("255");
+    return QStringLiteral("%1～%2").arg(5 * bin).arg(5 * bin + 4);
+}
+
+QString resultTable(const ScanRecord& r) {
+    const QString rect = r.rect ? QStringLiteral("%1,%2,%3,%4")
+                                      .arg(r.rect->left())
+                                      .arg(r.rect->top())
+                                      .arg(r.rect->left() + r.rect->width())
+                                      .arg(r.rect->top() + r.rect->height())
+                                : QStringLiteral("全体");
+    const bool any = r.ten > 0;
+    const QStringList header = {
+        QStringLiteral("画像"), QStringLiteral("幅"),     QStringLiteral("高さ"),
+        QStringLiteral("チャンネル"), QStringLiteral("下限"), QStringLiteral("上限"),
+        QStringLiteral("範囲"), QStringLiteral("指定色"), QStringLiteral("総数"),
+        QStringLiteral("割合"), QStringLiteral("百分率")};
+    const QStringList row = {oneLine(r.source),
+                             QString::number(r.width),
+                             QString::number(r.height),
+                             QString::fromUtf8(channelName(r.channel)),
+                             QString::number(r.kara),
+                             QString::number(r.made),
+                             rect,
+                             QString::number(r.kazu, 'f', 0),
+                             QString::number(r.ten, 'f', 0),
+                             any ? ratioDigits(r.kazu, r.ten) : QString(),
+                             any ? percentText(r.kazu, r.ten) : QString()};
+    return header.join(QLatin1Char('\t')) + QLatin1Char('\n') + row.join(QLatin1Char('\t')) +
+           QLatin1Char('\n');
+}
+
+QString histogramTable(const ScanRecord& r) {
+    QString out = QStringLiteral("濃度\t画素数\n");
+    std::array<std::uint64_t, 52> bins{};
+    for (int d = 0; d < 256; ++d) {
+        out += QStringLiteral("%1\t%2\n").arg(d).arg(r.hist[size_t(d)]);
+        bins[size_t(d / 5)] += r.hist[size_t(d)];
+    }
+    out += QStringLiteral("\n区間\t画素数\n");
+    for (int i = 0; i < 52; ++i) out += QStringLiteral("%1\t%2\n").arg(binSpan(i)).arg(bins[size_t(i)]);
+    return out;
 }
 
 std::vector<PrintItem> resultItems(double kazu, double ten) {

@@ -66,13 +66,22 @@ void frm1::cmdScan_Click() {
     picSen->setVisible(false);
     ProgressBar1->setVisible(true);
     ProgressBar1->setMaximum(h);
-    if (scanEngine == ScanEngine::PerPixel)
-        scanPerPixel(Xf, Yf, w, h);
-    else
-        scanFast(Xf, Yf, w, h);
+    const bool whole = !(Xf != 0 || Yf != 0 || Xn != 0 || Yn != 0);
+    const Histogram256 hist =
+        scanEngine == ScanEngine::PerPixel ? scanPerPixel(Xf, Yf, w, h) : scanFast(Xf, Yf, w, h);
     ProgressBar1->setVisible(false);
     picSen->setVisible(true);
     PrintResult();
+    lastScan = ScanRecord{mainSource,
+                          picMain->Picture().width(),
+                          picMain->Picture().height(),
+                          selectedChannel(),
+                          kara,
+                          made,
+                          whole ? std::nullopt : std::optional<QRect>(QRect(Xf, Yf, w, h)),
+                          kazu,
+                          ten,
+                          hist};
     cmdScan->setText(QStringLiteral("スキャン"));
     picGraph->setAutoRedraw(true);
 }
@@ -105,7 +114,8 @@ void frm1::showScanFrame(const Histogram256& hist, int row, Long lastX, QRgb las
     }
 }
 
-void frm1::scanPerPixel(Long x0, Long y0, Long w, Long h) {
+Histogram256 frm1::scanPerPixel(Long x0, Long y0, Long w, Long h) {
+    Histogram256 hist{};
     const Long lastRow = y0 + h - 1, lastCol = x0 + w - 1;
     for (Long r = y0; r <= lastRow; ++r) {
         for (Long x = x0; x <= lastCol; ++x) {
@@ -113,16 +123,18 @@ void frm1::scanPerPixel(Long x0, Long y0, Long w, Long h) {
             Ym = Integer(r);
             ReadPixel();
             CountPixel();
+            ++hist[size_t(c)];
         }
         ProgressBar1->setValue(r - y0);
     }
+    return hist;
 }
 
-void frm1::scanFast(Long x0, Long y0, Long w, Long h) {
-    if (h <= 0) return; // visits no row
-    if (w <= 0) {       // visits every row but no pixel
+Histogram256 frm1::scanFast(Long x0, Long y0, Long w, Long h) {
+    if (h <= 0) return {}; // visits no row
+    if (w <= 0) {          // visits every row but no pixel
         ProgressBar1->setValue(h - 1);
-        return;
+        return {};
     }
     const Channel ch = selectedChannel();
     const bool mark = chk1->Value() == 1;
@@ -200,4 +212,5 @@ void frm1::scanFast(Long x0, Long y0, Long w, Long h) {
         Ym = Integer(lastY);
         ReadPixel();
     }
+    return hist;
 }

@@ -509,22 +509,22 @@ int shiftCode(Qt::KeyboardModifiers m) {
 }
 } // namespace
 
-void PictureBox::emitMouse(QMouseEvent* event, int buttons,
-                           void (PictureBox::*signal)(int, int, float, float)) {
-    const QPointF pos = exactPosition(event) - QPointF(kBorder, kBorder);
-    double x = 0, y = 0;
+QPointF PictureBox::scalePoint(QPointF widgetPos) const {
+    const QPointF pos = widgetPos - QPointF(kBorder, kBorder);
     if (m_scaleMode == Pixels) {
         // The pixel drawn under the pointer, at any screen scale: positions are
         // fractional there, and rounding would reach the neighbour.
-        x = std::floor(pos.x());
-        y = std::floor(pos.y());
-    } else {
-        const double ppx = pixelsPerUnitX(), ppy = pixelsPerUnitY();
-        x = ppx > 0 ? pos.x() / ppx : 0;
-        y = ppy > 0 ? pos.y() / ppy : 0;
+        return QPointF(std::floor(pos.x()), std::floor(pos.y()));
     }
+    const double ppx = pixelsPerUnitX(), ppy = pixelsPerUnitY();
+    return QPointF(ppx > 0 ? pos.x() / ppx : 0, ppy > 0 ? pos.y() / ppy : 0);
+}
+
+void PictureBox::emitMouse(QMouseEvent* event, int buttons,
+                           void (PictureBox::*signal)(int, int, float, float)) {
+    const QPointF at = scalePoint(exactPosition(event));
     event->accept();
-    emit(this->*signal)(buttons, shiftCode(event->modifiers()), float(x), float(y));
+    emit(this->*signal)(buttons, shiftCode(event->modifiers()), float(at.x()), float(at.y()));
 }
 
 QPointF PictureBox::exactPosition(const QMouseEvent* event) const {
@@ -557,7 +557,11 @@ void PictureBox::mousePressEvent(QMouseEvent* event) {
 
 void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
-    if (event->buttons() == event->button() && overBorder(event)) m_gestureOffBox = true;
+    if (m_gestureOffBox || (event->buttons() == event->button() && overBorder(event))) {
+        m_gestureOffBox = true;
+        return;
+    }
+    emitMouse(event, buttonCode(event->button()), &PictureBox::DblClick);
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {

@@ -91,6 +91,9 @@ class PictureBox : public QWidget {
     void PaintPicture(const QImage& picture, double destX, double destY, double destWidth,
                       double destHeight, double srcX, double srcY, double srcWidth,
                       double srcHeight);
+    // A point of the widget in the box's scale; in the pixel scale, the pixel drawn there.
+    QPointF scalePoint(QPointF widgetPos) const;
+
     // GetPixel on the persistent image: 0x00BBGGRR, or -1 outside it.
     BoxColour GetPixel(int x, int y) const;
 
@@ -105,6 +108,8 @@ class PictureBox : public QWidget {
     void MouseDown(int Button, int Shift, float X, float Y);
     void MouseMove(int Button, int Shift, float X, float Y);
     void MouseUp(int Button, int Shift, float X, float Y);
+    // The second press of a double-click, which raises no MouseDown.
+    void DblClick(int Button, int Shift, float X, float Y);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

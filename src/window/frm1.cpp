@@ -1,5 +1,9 @@
 #include "window/frm1.h"
 
+#include <QHelpEvent>
+#include <QShortcut>
+#include <QToolTip>
+
 frm1::frm1(QWidget* parent) : QWidget(parent) {
     buildLayout();
     connectEvents();
@@ -28,6 +32,29 @@ void frm1::connectEvents() {
     connect(cmdSyo, &CommandButton::MouseDown, this, &frm1::cmdSyo_MouseDown);
     connect(cmdRet, &QPushButton::clicked, this, &frm1::cmdRet_Click);
     connect(cmdEND, &QPushButton::clicked, this, &frm1::cmdEND_Click);
+
+    // Beyond the classic window.
+    connect(picSen, &PictureBox::DblClick, this, &frm1::picSen_DblClick);
+    picGraph->installEventFilter(this); // the tool tip of the bin under the pointer
+    auto shortcut = [this](QKeySequence keys, void (frm1::*handler)()) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, handler);
+    };
+    shortcut(QKeySequence::Copy, &frm1::copyResult);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &frm1::copyHistogram);
+    shortcut(QKeySequence::Undo, &frm1::undoStroke);
+}
+
+bool frm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == picGraph && event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = graphTipAt(float(picGraph->scalePoint(help->pos()).x()));
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, picGraph);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void frm1::clearSelection() {

@@ -4,6 +4,7 @@
 // subsystem (measure/, graph/, workarea/, imageops/, window/).
 
 #include "measure/Numbers.h"
+#include "measure/Record.h"
 #include "window/CommonDialog.h"
 #include "window/Controls.h"
 #include "window/PictureBox.h"
@@ -11,8 +12,7 @@
 #include <QProgressBar>
 #include <QWidget>
 #include <array>
-
-enum class Channel;
+#include <optional>
 
 class frm1 : public QWidget {
     Q_OBJECT
@@ -70,6 +70,11 @@ class frm1 : public QWidget {
     double ten = 0;              // all pixels of the last scan
     std::array<Long, 52> dosu{}; // histogram of the last scan, bin Int(d / 5)
 
+    // ---- beyond the classic window: what the copy commands take away ----------
+    QString mainSource = QStringLiteral("地図"); // where the work area's picture came from
+    QString sub2Source = QStringLiteral("豚肉"); // and the picture held for the swap
+    std::optional<ScanRecord> lastScan;          // the last scan, as it ran
+
     // ---- shared procedures ---------------------------------------------------
     void ReadPixel();
     void DrawRange();
@@ -97,6 +102,14 @@ class frm1 : public QWidget {
     void cmdSyo_MouseDown(int Button, int Shift, float X, float Y);
     void cmdRet_Click();
 
+    // Beyond the classic window: shortcuts, the graph's tool tip, the typed range.
+    void copyResult();    // Ctrl+C
+    void copyHistogram(); // Ctrl+Shift+C
+    void undoStroke();    // Ctrl+Z, as a Shift+click on the work area
+    void picSen_DblClick(int Button, int Shift, float X, float Y);
+    // The bin under a point of the graph and its exact count, or empty over no bin.
+    QString graphTipAt(float X) const;
+
     // The scan's visiting loop: the fast pass, or the per-pixel procedure of
     // ReadPixel and CountPixel that the fast pass must agree with.
     enum class ScanEngine { Fast, PerPixel };
@@ -107,14 +120,17 @@ class frm1 : public QWidget {
     // Zooms the work area by f; false (and nothing changed) when it cannot be done.
     bool zoomBy(double f);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void buildLayout();
     void connectEvents();
     void clearSelection();
     Channel selectedChannel() const;
-    void scanPerPixel(Long x0, Long y0, Long w, Long h);
-    void scanFast(Long x0, Long y0, Long w, Long h);
-    void showScanFrame(const std::array<std::uint64_t, 256>& hist, int row, Long lastX,
+    Histogram256 scanPerPixel(Long x0, Long y0, Long w, Long h);
+    Histogram256 scanFast(Long x0, Long y0, Long w, Long h);
+    void showScanFrame(const Histogram256& hist, int row, Long lastX,
                        QRgb lastOriginal, bool marked, const QRect& rows);
     void drawBars();
 };

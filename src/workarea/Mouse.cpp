@@ -4,6 +4,8 @@
 
 #include "window/frm1.h"
 
+#include <QGuiApplication>
+
 namespace {
 constexpr Long kWhite = 0x00FFFFFF;
 constexpr Long kBlue = 0x00FF0000;
@@ -66,4 +68,12 @@ void frm1::picMain_MouseUp(int, int, float X, float Y) {
     kakuSwth = kOff;
     hajiSwth = kOff;
     if (double(X) == double(Xf) && double(Y) == double(Yf)) clearSelection();
+}
+
+// Ctrl+Z takes the last stroke back exactly as a Shift+click does, the selection
+// cleared included; not in the middle of a gesture.
+void frm1::undoStroke() {
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
+    picMain_MouseDown(1, 1, 0, 0);
+    picMain_MouseUp(1, 1, 0, 0);
 }

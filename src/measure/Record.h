@@ -1,0 +1,31 @@
+#pragma once
+// What one scan measured, as it ran, and the tables it is copied out as.
+
+#include "measure/Tally.h"
+
+#include <QRect>
+#include <QString>
+#include <optional>
+
+struct ScanRecord {
+    QString source;           // the file's name, or the built-in picture's
+    int width = 0, height = 0; // of the picture scanned
+    Channel channel = Channel::Average;
+    int kara = 0, made = 255;
+    std::optional<QRect> rect; // corners ordered, right and bottom outside; none: the whole picture
+    double kazu = 0, ten = 0;
+    Histogram256 hist{}; // exact counts by density
+};
+
+// The ratio as the printout writes it, without its sign: "0.163726".
+QString ratioDigits(double kazu, double ten);
+// The share in percent to two decimals, halves to even: "16.37".
+QString percentText(double kazu, double ten);
+// A header line and one row, tab-separated, ready for a spreadsheet.
+QString resultTable(const ScanRecord& r);
+// 256 rows of density and count, then the 52 bins with their spans and counts.
+QString histogramTable(const ScanRecord& r);
+// A bin's span of densities: "240～244", or "255" for the last.
+QString binSpan(int bin);
+// Whole numbers with digit grouping: "12,345".
+QString grouped(std::uint64_t n);
