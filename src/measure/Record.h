@@ -8,7 +8,7 @@
 #include <optional>
 
 struct ScanRecord {
-    QString source;           // the file's name, or the built-in picture's
+    QString source;            // the file's name, or the built-in picture's
     int width = 0, height = 0; // of the picture scanned
     Channel channel = Channel::Average;
     int kara = 0, made = 255;

@@ -71,10 +71,10 @@ QString resultTable(const ScanRecord& r) {
                                 : QStringLiteral("全体");
     const bool any = r.ten > 0;
     const QStringList header = {
-        QStringLiteral("画像"), QStringLiteral("幅"),     QStringLiteral("高さ"),
-        QStringLiteral("チャンネル"), QStringLiteral("下限"), QStringLiteral("上限"),
-        QStringLiteral("範囲"), QStringLiteral("指定色"), QStringLiteral("総数"),
-        QStringLiteral("割合"), QStringLiteral("百分率")};
+        QStringLiteral("画像"),       QStringLiteral("幅"),     QStringLiteral("高さ"),
+        QStringLiteral("チャンネル"), QStringLiteral("下限"),   QStringLiteral("上限"),
+        QStringLiteral("範囲"),       QStringLiteral("指定色"), QStringLiteral("総数"),
+        QStringLiteral("割合"),       QStringLiteral("百分率")};
     const QStringList row = {oneLine(r.source),
                              QString::number(r.width),
                              QString::number(r.height),
@@ -98,7 +98,8 @@ QString histogramTable(const ScanRecord& r) {
         bins[size_t(d / 5)] += r.hist[size_t(d)];
     }
     out += QStringLiteral("\n区間\t画素数\n");
-    for (int i = 0; i < 52; ++i) out += QStringLiteral("%1\t%2\n").arg(binSpan(i)).arg(bins[size_t(i)]);
+    for (int i = 0; i < 52; ++i)
+        out += QStringLiteral("%1\t%2\n").arg(binSpan(i)).arg(bins[size_t(i)]);
     return out;
 }
 

@@ -1,0 +1,297 @@
+// Results to take away: the result and the histogram copied as text, the bin's
+// exact count under the pointer, a typed range and Ctrl+Z.
+
+#include "Support.h"
+
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolTip>
+
+namespace {
+
+struct Case {
+    QRect rect; // as dragged; null: none
+    int channel;
+    int kara, made;
+};
+
+int density(QRgb p, int channel) {
+    switch (channel) {
+    case 1:
+        return qRed(p);
+    case 2:
+        return qGreen(p);
+    case 3:
+        return qBlue(p);
+    default:
+        return (qRed(p) + qGreen(p) + qBlue(p) + 1) / 3;
+    }
+}
+
+// n / d to the given number of decimals, halves to the even neighbour, in whole numbers.
+QString decimals(qint64 n, qint64 d, int places) {
+    qint64 scale = 1;
+    for (int i = 0; i < places; ++i) scale *= 10;
+    qint64 q = n * scale / d;
+    const qint64 r2 = 2 * (n * scale % d);
+    if (r2 > d || (r2 == d && q % 2 == 1)) ++q;
+    return QStringLiteral("%1.%2").arg(q / scale).arg(q % scale, places, 10, QLatin1Char('0'));
+}
+
+QStringList rows(const QString& text) {
+    QStringList out = text.split(QLatin1Char('\n'));
+    if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();
+    return out;
+}
+
+void pressKeys(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods) {
+    QTest::keyClick(w, key, mods);
+}
+
+} // namespace
+Q_DECLARE_METATYPE(Case)
+
+class TestResults : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+  private slots:
+    // Each scan, then Ctrl+C: one header and one row, a column per field, read back.
+    void copyResult_data() {
+        QTest::addColumn<Case>("c");
+        QTest::newRow("whole picture, average") << Case{QRect(), 0, 0, 255};
+        QTest::newRow("rectangle, red") << Case{QRect(QPoint(30, 20), QPoint(5, 3)), 1, 60, 200};
+        QTest::newRow("past the edges, green")
+            << Case{QRect(QPoint(-4, -6), QPoint(70, 55)), 2, 100, 255};
+        QTest::newRow("blue, nothing in range") << Case{QRect(), 3, 1, 1};
+        QTest::newRow("all in range") << Case{QRect(QPoint(1, 1), QPoint(9, 9)), 3, 0, 255};
+    }
+    void copyResult() {
+        QFETCH(Case, c);
+        auto w = openWindow();
+        const QImage pic = patterned(60, 50, 3);
+        w->picMain->setPicture(pic);
+        w->opt1[size_t(c.channel)]->setChecked(true);
+        w->hscl1[1]->assignValue(c.made);
+        w->hscl1[0]->assignValue(c.kara);
+        if (!c.rect.isNull())
+            w->Xf = Integer(c.rect.left()), w->Yf = Integer(c.rect.top()),
+            w->Xn = Integer(c.rect.right()), w->Yn = Integer(c.rect.bottom());
+        w->cmdScan_Click();
+        // Settings changed after the scan do not reach the copy.
+        w->opt1[(size_t(c.channel) + 1) % 4]->setChecked(true);
+        w->hscl1[0]->assignValue(7);
+        QGuiApplication::clipboard()->clear();
+        pressKeys(w.get(), Qt::Key_C, Qt::ControlModifier);
+        const QStringList lines = rows(QGuiApplication::clipboard()->text());
+        QCOMPARE(lines.size(), 2);
+        const QStringList head = lines[0].split(QLatin1Char('\t'));
+        const QStringList row = lines[1].split(QLatin1Char('\t'));
+        QCOMPARE(head.size(), 11);
+        QCOMPARE(row.size(), 11);
+        QCOMPARE(head[0], QStringLiteral("画像"));
+
+        QRect area = pic.rect();
+        QString rect = QStringLiteral("全体");
+        if (!c.rect.isNull()) {
+            const int x0 = std::min(c.rect.left(), c.rect.right()),
+                      x1 = std::max(c.rect.left(), c.rect.right());
+            const int y0 = std::min(c.rect.top(), c.rect.bottom()),
+                      y1 = std::max(c.rect.top(), c.rect.bottom());
+            area = QRect(x0, y0, x1 - x0, y1 - y0);
+            rect = QStringLiteral("%1,%2,%3,%4").arg(x0).arg(y0).arg(x1).arg(y1);
+        }
+        qint64 in = 0, total = 0;
+        for (int y = area.top(); y < area.top() + area.height(); ++y)
+            for (int x = area.left(); x < area.left() + area.width(); ++x) {
+                const int d = pic.rect().contains(x, y) ? density(pic.pixel(x, y), c.channel) : 255;
+                ++total;
+                in += d >= c.kara && d <= c.made;
+            }
+        const char* channels[] = {"平均", "赤", "緑", "青"};
+        const QStringList want = {QStringLiteral("地図"),
+                                  QStringLiteral("60"),
+                                  QStringLiteral("50"),
+                                  QString::fromUtf8(channels[c.channel]),
+                                  QString::number(c.kara),
+                                  QString::number(c.made),
+                                  rect,
+                                  QString::number(in),
+                                  QString::number(total),
+                                  decimals(in, total, 6),
+                                  decimals(in * 100, total, 2)};
+        QCOMPARE(row, want);
+    }
+
+    void copyResultEdges() {
+        auto w = openWindow();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        pressKeys(w.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before")); // no scan yet
+        // The source follows the picture: a file by its name, the swap's pork.
+        const QString path = writeFile(dir.filePath(QStringLiteral("湖\tの地図.bmp")),
+                                       encoded(solid(8, 6, qRgb(1, 2, 3)), "BMP"));
+        w->CommonDialog1.scriptedAnswer = [&](const CommonDialog&) { return QStringList{path}; };
+        w->cmdHiraku_Click();
+        w->cmdScan_Click();
+        pressKeys(w.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(rows(QGuiApplication::clipboard()->text())[1].split(QLatin1Char('\t')).mid(0, 3),
+                 QStringList(
+                     {QStringLiteral("湖 の地図.bmp"), QStringLiteral("8"), QStringLiteral("6")}));
+        w->cmdRet_Click();
+        w->cmdScan_Click();
+        pressKeys(w.get(), Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(
+            QGuiApplication::clipboard()->text().contains(QStringLiteral("\n豚肉\t340\t250\t")));
+        w->cmdRet_Click(); // back to the file's picture
+        w->cmdScan_Click();
+        pressKeys(w.get(), Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(QGuiApplication::clipboard()->text().contains(
+            QStringLiteral("\n湖 の地図.bmp\t8\t6\t")));
+    }
+
+    // Ctrl+Shift+C: the exact counts, 256 densities and then the 52 bins.
+    void copyHistogram() {
+        auto w = openWindow();
+        QImage pic = patterned(300, 200, 8);
+        w->picMain->setPicture(pic);
+        w->opt1[2]->setChecked(true);
+        w->Xf = 250, w->Yf = 150, w->Xn = 330, w->Yn = 230; // past two edges
+        w->cmdScan_Click();
+        pressKeys(w.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        const QStringList lines = rows(QGuiApplication::clipboard()->text());
+        QCOMPARE(lines.size(), 1 + 256 + 1 + 1 + 52);
+        std::array<qint64, 256> want{};
+        for (int y = 150; y < 230; ++y)
+            for (int x = 250; x < 330; ++x)
+                ++want[size_t(pic.rect().contains(x, y) ? qGreen(pic.pixel(x, y)) : 255)];
+        qint64 sum = 0;
+        for (int d = 0; d < 256; ++d) {
+            QCOMPARE(lines[1 + d], QStringLiteral("%1\t%2").arg(d).arg(want[size_t(d)]));
+            sum += lines[1 + d].split(QLatin1Char('\t'))[1].toLongLong();
+        }
+        QCOMPARE(double(sum), w->ten);
+        QCOMPARE(lines[1 + 256], QString());
+        for (int i = 0; i < 52; ++i) {
+            qint64 n = 0;
+            for (int d = 5 * i; d <= std::min(255, 5 * i + 4); ++d) n += want[size_t(d)];
+            const QString span = i == 51 ? QStringLiteral("255")
+                                         : QStringLiteral("%1～%2").arg(5 * i).arg(5 * i + 4);
+            QCOMPARE(lines[259 + i], span + QStringLiteral("\t") + QString::number(n));
+        }
+    }
+
+    // The tool tip names the bin under the pointer and its exact count.
+    void graphTip_data() {
+        QTest::addColumn<float>("x");
+        QTest::addColumn<QString>("want");
+        QTest::newRow("bin 0") << 22.5f << QStringLiteral("0～4: 0");
+        QTest::newRow("bin 0, last unit") << 26.9f << QStringLiteral("0～4: 0");
+        QTest::newRow("bin 50") << 272.0f << QStringLiteral("250～254: 4,020");
+        QTest::newRow("bin 51") << 277.2f << QStringLiteral("255: 12,345");
+        QTest::newRow("left of the bins") << 21.9f << QString();
+        QTest::newRow("right of the bins") << 278.0f << QString();
+    }
+    void graphTip() {
+        QFETCH(float, x);
+        QFETCH(QString, want);
+        auto w = openWindow();
+        QImage pic(12345 + 4020, 1, QImage::Format_RGB32);
+        for (int i = 0; i < pic.width(); ++i)
+            pic.setPixel(i, 0, i < 12345 ? qRgb(255, 255, 255) : qRgb(250 + i % 5, 250, 250));
+        w->picMain->setPicture(pic);
+        w->cmdScan_Click();
+        QCOMPARE(w->graphTipAt(x), want);
+    }
+    void graphTipThroughTheEvent() {
+        auto w = openWindow();
+        w->picMain->setPicture(solid(10, 10, qRgb(255, 255, 255)));
+        w->cmdScan_Click();
+        // Over bin 51 (x 277 of 300 units).
+        const QPoint at(PictureBox::kBorder + int((277.5 / 300) * (w->picGraph->width() - 4)), 30);
+        QHelpEvent help(QEvent::ToolTip, at, w->picGraph->mapToGlobal(at));
+        QApplication::sendEvent(w->picGraph, &help);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("255: 100"));
+    }
+
+    // A double-click on the ruler strip types the range; the range rule holds.
+    void typedRange_data() {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("lower");
+        QTest::addColumn<int>("upper");
+        QTest::addColumn<int>("kara");
+        QTest::addColumn<int>("made");
+        QTest::newRow("OK") << true << 240 << 250 << 240 << 250;
+        QTest::newRow("cancel") << false << 240 << 250 << 0 << 255;
+        QTest::newRow("upper below lower") << true << 200 << 100 << 200 << 200;
+    }
+    void typedRange() {
+        QFETCH(bool, ok);
+        QFETCH(int, lower);
+        QFETCH(int, upper);
+        QFETCH(int, kara);
+        QFETCH(int, made);
+        auto w = openWindow();
+        QStringList labels;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d) return;
+            auto* lo = d->findChild<QSpinBox*>(QStringLiteral("下限"));
+            auto* hi = d->findChild<QSpinBox*>(QStringLiteral("上限"));
+            if (!lo || !hi) return d->reject();
+            labels << QString::number(lo->value()) << QString::number(hi->value());
+            lo->setValue(lower);
+            hi->setValue(upper);
+            if (ok)
+                d->accept();
+            else
+                d->reject();
+        });
+        poll.start(20);
+        RealMouse m{w->picSen};
+        m.doubleClick(RealMouse::onBox(30, 5));
+        poll.stop();
+        QCOMPARE(labels, QStringList({QStringLiteral("0"), QStringLiteral("255")}));
+        QCOMPARE(QList<int>({w->kara, w->made}), QList<int>({kara, made}));
+        QCOMPARE(QList<int>({w->hscl1[0]->Value(), w->hscl1[1]->Value()}),
+                 QList<int>({kara, made}));
+    }
+
+    // Ctrl+Z takes the stroke back exactly as a Shift+click does.
+    void ctrlZ() {
+        auto stroked = [] {
+            auto w = openWindow();
+            w->picMain->setPicture(patterned(60, 50, 4));
+            w->picSub1->setPicture(w->picMain->Picture());
+            w->hscl2->assignValue(4);
+            RealMouse m{w->picMain};
+            RealMouse::stamp += 10000;
+            m.press(RealMouse::onBox(5, 5));
+            m.move(RealMouse::onBox(20, 30));
+            m.release(RealMouse::onBox(20, 30));
+            w->Xf = 3, w->Yf = 4, w->Xn = 10, w->Yn = 12;
+            return w;
+        };
+        auto a = stroked(), b = stroked();
+        QVERIFY(a->picMain->Image() != a->picMain->Picture());
+        a->activateWindow(); // shortcuts belong to the active window
+        QVERIFY(QTest::qWaitForWindowActive(a.get()));
+        pressKeys(a.get(), Qt::Key_Z, Qt::ControlModifier);
+        RealMouse m{b->picMain};
+        RealMouse::stamp += 10000;
+        m.press(RealMouse::onBox(33, 21), Qt::ShiftModifier);
+        m.release(RealMouse::onBox(33, 21), Qt::ShiftModifier);
+        QCOMPARE(a->picMain->Image(), b->picMain->Image());
+        QCOMPARE(a->picMain->Image(), a->picSub1->Image());
+        QCOMPARE(QList<int>({a->Xf, a->Yf, a->Xn, a->Yn}), QList<int>({0, 0, 0, 0}));
+        QCOMPARE(QList<int>({b->Xf, b->Yf, b->Xn, b->Yn}), QList<int>({0, 0, 0, 0}));
+        QCOMPARE(a->haniSwth, kOff);
+    }
+};
+
+QTEST_MAIN(TestResults)
+#include "test_results.moc"
