@@ -5,7 +5,9 @@
 #include "measure/Result.h"
 #include "measure/Tally.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 namespace {
 
@@ -82,11 +84,19 @@ class TestScan : public QObject {
     // Three bands of rows on every core, and the end state counted by the test.
     void longScanShowsTheRowReached_data() {
         QTest::addColumn<bool>("mark");
-        QTest::newRow("marks off") << false;
-        QTest::newRow("marks on") << true;
+        QTest::addColumn<int>("threads"); // 0: every core
+        QTest::newRow("marks off, one thread") << false << 1;
+        QTest::newRow("marks on, one thread") << true << 1;
+        QTest::newRow("marks off, every core") << false << 0;
+        QTest::newRow("marks on, every core") << true << 0;
     }
     void longScanShowsTheRowReached() {
         QFETCH(bool, mark);
+        QFETCH(int, threads);
+        const int cores = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(threads ? threads : cores);
+        const auto restore =
+            qScopeGuard([cores] { QThreadPool::globalInstance()->setMaxThreadCount(cores); });
         auto w = openWindow();
         QImage pic = patterned(1000, 3000, 5);
         for (int y = 0; y < 3000; ++y) pic.setPixel(999, y, qRgb(70, 70, 254)); // in range
@@ -96,7 +106,7 @@ class TestScan : public QObject {
         struct Seen {
             int row;
             QString lbl2, hex;
-            qint64 marksAbove, marksBelow;
+            qint64 marksAbove;
         };
         struct PaintCount : QObject {
             QString busy;
@@ -114,17 +124,18 @@ class TestScan : public QObject {
             if (paintsBeforeProgress < 0) paintsBeforeProgress = caption.paints;
             if (value >= 2999) return; // the end
             const QImage& look = w->picMain->Image();
-            qint64 above = 0, below = 0;
-            for (int y = 0; y < 3000; ++y)
-                for (int x = 0; x < 1000; ++x)
-                    if (look.pixel(x, y) == qRgb(255, 255, 0)) ++(y <= value ? above : below);
-            frames.push_back({value, w->lbl2->text(), w->lbl1[0]->text(), above, below});
+            qint64 above = 0;
+            for (int y = 0; y <= value; ++y)
+                for (int x = 0; x < 1000; ++x) above += look.pixel(x, y) == qRgb(255, 255, 0);
+            frames.push_back({value, w->lbl2->text(), w->lbl1[0]->text(), above});
         });
         w->cmdScan->installEventFilter(&caption);
         w->cmdScan_Click();
         w->cmdScan->removeEventFilter(&caption);
         QVERIFY(paintsBeforeProgress > 0);
-        QCOMPARE(frames.size(), size_t(2));
+        // On one thread the window's thread counts every chunk, a frame after each;
+        // on every core the frames come as the rows from the top are done.
+        if (threads == 1) QVERIFY2(frames.size() >= 5, qPrintable(QString::number(frames.size())));
         for (const Seen& f : frames) {
             QCOMPARE(f.lbl2, QStringLiteral("X=999  Y=%1").arg(f.row));
             const QRgb p = pic.pixel(999, f.row);
@@ -132,12 +143,16 @@ class TestScan : public QObject {
             qint64 want = 0;
             for (int y = 0; y <= f.row; ++y)
                 for (int x = 0; x < 1000; ++x) want += inRange(x, y);
+            // Rows further down may be counted (and marked) already; they are
+            // shown when the rows above them are done.
             QCOMPARE(f.marksAbove, mark ? want : 0);
-            QCOMPARE(f.marksBelow, qint64(0));
         }
         double want = 0;
+        std::array<Long, 52> bins{};
         for (int y = 0; y < 3000; ++y)
-            for (int x = 0; x < 1000; ++x) want += inRange(x, y);
+            for (int x = 0; x < 1000; ++x)
+                want += inRange(x, y), ++bins[size_t(qBlue(pic.pixel(x, y)) / 5)];
+        QCOMPARE(w->dosu, bins);
         QCOMPARE(w->ten, 3e6);
         QCOMPARE(w->kazu, want);
         QCOMPARE(double(countPixels(w->picMain->Image(), qRgb(255, 255, 0))), mark ? want : 0.0);

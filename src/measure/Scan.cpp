@@ -4,11 +4,8 @@
 #include "measure/Tally.h"
 #include "window/frm1.h"
 
-#include <QElapsedTimer>
-
 namespace {
 constexpr Long kYellow = 0x0000FFFF;
-constexpr qint64 kFrameMs = 16; // about 60 frames a second
 } // namespace
 
 void frm1::drawBars() {
@@ -162,26 +159,23 @@ Histogram256 frm1::scanFast(Long x0, Long y0, Long w, Long h) {
         saved = px.row(lastInside.y())[lastInside.x()];
     }
 
-    QElapsedTimer frame;
-    frame.start();
     const Long lastX = x0 + w - 1;
     const bool lastXInside = lastX >= 0 && lastX < look.width();
-    const int band = std::max(1, (1 << 20) / std::max(1, in.right - in.left));
-    for (int top = in.top; anyInside && top < in.bottom; top += band) {
-        TallyArea part = in;
-        part.top = top;
-        part.bottom = std::min(in.bottom, top + band);
-        // The row's last pixel as read, before any mark, for the frame's readouts.
-        const QRgb lastOriginal = lastXInside ? px.row(part.bottom - 1)[lastX] : 0;
-        tallyParallel(px, part, ch, hist, mark, kara, made);
-        if (frame.elapsed() >= scanFrameMs && part.bottom < in.bottom) {
-            showScanFrame(hist, part.bottom - 1, lastX, lastOriginal, mark && lastXInside,
-                          QRect(QPoint(in.left, in.top), QPoint(in.right - 1, part.bottom - 1)));
-            ProgressBar1->setValue(part.bottom - 1 - y0);
-            ProgressBar1->repaint();
-            frame.restart();
-        }
-    }
+    const QRect rows(QPoint(in.left, in.top), QPoint(in.right - 1, in.bottom - 1));
+    if (anyInside)
+        tallyPass(px, in, ch, hist, mark, kara, made, lastXInside ? int(lastX) : -1, scanFrameMs,
+                  [&](const PassFrame& f) {
+                      // The points outside the picture in the rows up to this one.
+                      Histogram256 shown = f.counts;
+                      const double rowsDone = double(f.lastRow - y0 + 1);
+                      const double insideDone =
+                          double(std::max(0, f.lastRow - in.top + 1)) * (in.right - in.left);
+                      shown[255] += std::uint64_t(rowsDone * double(w) - insideDone);
+                      showScanFrame(shown, f.lastRow, lastX, f.watchedOriginal, mark && lastXInside,
+                                    rows.adjusted(0, 0, 0, f.lastRow - rows.bottom()));
+                      ProgressBar1->setValue(f.lastRow - y0);
+                      ProgressBar1->repaint();
+                  });
 
     const Folded f = fold(hist, kara, made);
     dosu = f.dosu;

@@ -1,5 +1,10 @@
 #include "measure/Tally.h"
-#include "measure/Parallel.h"
+#include <QElapsedTimer>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include <limits>
 
@@ -66,21 +71,69 @@ void tallyRows(PixelRows px, const TallyArea& area, Channel ch, Histogram256& hi
     }
 }
 
-void tallyParallel(PixelRows px, const TallyArea& area, Channel ch, Histogram256& hist, bool mark,
-                   int kara, int made) {
-    const int width = std::max(1, area.right - area.left);
-    // A slice of fewer than about 128k pixels costs more to hand out than to count.
-    auto slices = sliceRows(area.top, area.bottom, std::max(1, (1 << 17) / width));
-    std::vector<Histogram256> parts(slices.size());
-    forEachSlice(slices, [&](const RowSlice& s) {
+void tallyPass(PixelRows px, const TallyArea& area, Channel ch, Histogram256& hist, bool mark,
+               int kara, int made, int watchColumn, qint64 frameMs,
+               const std::function<void(const PassFrame&)>& onFrame) {
+    const int width = area.right - area.left, rows = area.bottom - area.top;
+    if (width <= 0 || rows <= 0) return;
+    // About 256k pixels a chunk: long enough to pay for taking it, short enough
+    // for a frame every 16 ms even on one core.
+    const int chunkRows = std::max(1, (1 << 18) / width);
+    const int chunks = (rows + chunkRows - 1) / chunkRows;
+    std::vector<Histogram256> counts(static_cast<size_t>(chunks));
+    std::vector<QRgb> watched(static_cast<size_t>(chunks));
+    std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[size_t(chunks)]);
+    for (int i = 0; i < chunks; ++i) done[size_t(i)].store(false, std::memory_order_relaxed);
+    const bool watch = watchColumn >= area.left && watchColumn < area.right;
+    std::atomic<int> next{0};
+
+    // Takes the next chunk and counts it; false when none is left.
+    auto countOne = [&] {
+        const int i = next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= chunks) return false;
         TallyArea piece = area;
-        piece.top = s.begin;
-        piece.bottom = s.end;
-        parts[size_t(s.index)].fill(0);
-        tallyRows(px, piece, ch, parts[size_t(s.index)], mark, kara, made);
-    });
-    for (const auto& p : parts)
-        for (size_t d = 0; d < 256; ++d) hist[d] += p[d];
+        piece.top = area.top + i * chunkRows;
+        piece.bottom = std::min(area.bottom, piece.top + chunkRows);
+        auto& c = counts[size_t(i)];
+        c.fill(0);
+        if (watch) watched[size_t(i)] = px.row(piece.bottom - 1)[watchColumn];
+        tallyRows(px, piece, ch, c, mark, kara, made);
+        done[size_t(i)].store(true, std::memory_order_release);
+        return true;
+    };
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int helpers = std::min(chunks, std::max(1, pool->maxThreadCount())) - 1;
+    QSemaphore finished;
+    for (int t = 0; t < helpers; ++t)
+        pool->start([&] {
+            while (countOne()) {
+            }
+            finished.release();
+        });
+
+    // The calling thread counts too, and between its chunks shows the rows that
+    // are counted without a gap from the top.
+    Histogram256 prefix{};
+    int shown = 0;
+    QElapsedTimer frame;
+    frame.start();
+    auto showFrame = [&] {
+        if (!onFrame || frame.elapsed() < frameMs) return;
+        frame.restart();
+        const int before = shown;
+        while (shown < chunks && done[size_t(shown)].load(std::memory_order_acquire)) {
+            for (size_t d = 0; d < 256; ++d) prefix[d] += counts[size_t(shown)][d];
+            ++shown;
+        }
+        if (shown == before || shown == chunks) return;
+        onFrame({std::min(area.bottom, area.top + shown * chunkRows) - 1, prefix,
+                 watched[size_t(shown - 1)]});
+    };
+    while (countOne()) showFrame();
+    while (!finished.tryAcquire(helpers, int(std::clamp<qint64>(frameMs, 1, 16)))) showFrame();
+    for (const auto& c : counts)
+        for (size_t d = 0; d < 256; ++d) hist[d] += c[d];
 }
 
 Folded fold(const Histogram256& hist, int kara, int made) {

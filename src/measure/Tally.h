@@ -7,6 +7,7 @@
 #include <QImage>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 enum class Channel { Average, Red, Green, Blue };
 
@@ -49,9 +50,21 @@ struct PixelRows {
 void tallyRows(PixelRows px, const TallyArea& area, Channel ch, Histogram256& hist, bool mark,
                int kara, int made);
 
-// The same, split over every core where that pays.
-void tallyParallel(PixelRows px, const TallyArea& area, Channel ch, Histogram256& hist, bool mark,
-                   int kara, int made);
+// What a long pass shows while it runs: the rows counted from the top without a
+// gap, their counts, and the colour column watchColumn had in the last of them
+// before any mark.
+struct PassFrame {
+    int lastRow;
+    const Histogram256& counts;
+    QRgb watchedOriginal;
+};
+
+// The same in one pass over every core: threads take chunks of rows from a
+// shared counter, the calling thread among them, and every frameMs the calling
+// thread calls onFrame (never from another thread).
+void tallyPass(PixelRows px, const TallyArea& area, Channel ch, Histogram256& hist, bool mark,
+               int kara, int made, int watchColumn, qint64 frameMs,
+               const std::function<void(const PassFrame&)>& onFrame);
 
 struct Folded {
     std::array<Long, 52> dosu{};

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -259,9 +260,31 @@ void PictureBox::setHeight(int twips) {
     resize(width(), roundToInt(double(twips) / kTwipsPerPixel));
 }
 
+namespace {
+// The first drawing on a picture that is shared (with the undo copy, say) copies
+// it; on every core, not in one thread's memcpy.
+void detachInParallel(QImage& img) {
+    if (img.isNull() || img.isDetached()) return;
+    QImage own(img.size(), img.format());
+    if (own.isNull()) return; // no memory: Qt's own detach reports it
+    own.setDotsPerMeterX(img.dotsPerMeterX());
+    own.setDotsPerMeterY(img.dotsPerMeterY());
+    const uchar* from = img.constBits();
+    uchar* to = own.bits();
+    const qsizetype stride = img.bytesPerLine();
+    auto slices = sliceRows(0, img.height(), 64);
+    forEachSlice(slices, [&](const RowSlice& r) {
+        std::memcpy(to + stride * r.begin, from + stride * r.begin,
+                    size_t(stride) * size_t(r.end - r.begin));
+    });
+    img = own;
+}
+} // namespace
+
 QImage& PictureBox::target() {
     syncImageSize();
     if (m_autoRedraw) {
+        detachInParallel(m_image);
         if (!m_screen.isNull()) { // the screen shows the persistent image again
             m_screen = QImage();
             update();
