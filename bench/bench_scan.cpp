@@ -1,15 +1,23 @@
-// The scan against a plain counting loop over the same pixels, measured in the
-// same run: medians in ms, Mpx/s and the ratio scan / loop, per size and channel,
-// and the program's peak memory.
+// The window's heavy paths against references timed in the same process,
+// interleaved round by round: the scan against a fair single-thread counting
+// loop and the memory-read limit, opening against a plain QImage load, a zoom
+// against a plain nearest-neighbour stretch, the cost of a selection move, the
+// longest wait between two frames of a long scan, and the memory it all takes.
+// Run on every core, then with the thread pool limited to 2.
 
 #include "MemoryStatus.h"
+#include "measure/Parallel.h"
 #include "measure/Tally.h"
-#include "window/Fonts.h"
+#include "window/Session.h"
 #include "window/frm1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
@@ -36,31 +44,89 @@ QImage generated(int w, int h) {
     return img;
 }
 
-// The reference: one thread, a 256-count histogram of one channel and the range count.
-double plainLoop(const QImage& img, Channel ch, int kara, int made) {
+// The fair reference: what a good engineer writes for one thread. The width is
+// read once and the channel chosen once per call, not per pixel.
+template <Channel ch> double fairLoop(const QImage& img, int kara, int made) {
     std::array<std::uint64_t, 256> hist{};
-    for (int y = 0; y < img.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
+    const int w = img.width(), h = img.height();
+    const uchar* bits = img.constBits();
+    const qsizetype stride = img.bytesPerLine();
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(bits + stride * y);
+        for (int x = 0; x < w; ++x) {
             const QRgb p = row[x];
             ++hist[size_t(densityOf(qRed(p), qGreen(p), qBlue(p), ch))];
         }
     }
-    double inRange = 0;
-    for (int d = kara; d <= made; ++d) inRange += double(hist[size_t(d)]);
-    return inRange;
+    double in = 0;
+    for (int d = kara; d <= made; ++d) in += double(hist[size_t(d)]);
+    return in;
 }
 
-template <typename Fn> double medianMs(int runs, Fn fn) {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
+// The physical limit: every byte of the picture read once, on every core.
+std::uint64_t memoryRead(const QImage& img) {
+    const auto* bits = reinterpret_cast<const std::uint64_t*>(img.constBits());
+    const qsizetype words = img.sizeInBytes() / 8;
+    auto slices = sliceRows(0, int(words / 4096), 16);
+    std::vector<std::uint64_t> sums(slices.size());
+    forEachSlice(slices, [&](const RowSlice& s) {
+        std::uint64_t a = 0;
+        for (qsizetype i = qsizetype(s.begin) * 4096; i < qsizetype(s.end) * 4096; ++i) a += bits[i];
+        sums[size_t(s.index)] = a;
+    });
+    std::uint64_t t = 0;
+    for (auto v : sums) t += v;
+    return t;
+}
+
+// The plain single-thread nearest-neighbour stretch a zoom is weighed against.
+QImage plainStretch(const QImage& src, int w, int h) {
+    QImage out(w, h, QImage::Format_RGB32);
+    std::vector<int> col(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) col[size_t(x)] = int((x + 0.5) * src.width() / w);
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(int((y + 0.5) * src.height() / h)));
+        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) o[x] = in[col[size_t(x)]];
+    }
+    return out;
+}
+
+double ms(const QElapsedTimer& t) {
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+struct Samples {
+    std::vector<double> v;
+    double median() const {
+        auto s = v;
+        std::sort(s.begin(), s.end());
+        return s[s.size() / 2];
+    }
+};
+
+// Rounds of (product, reference), interleaved; prints medians and the spread of the ratio.
+template <typename P, typename R> void compare(const char* what, int rounds, P product, R reference) {
+    Samples p, r, ratio;
+    for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
         t.start();
-        fn();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        product();
+        p.v.push_back(ms(t));
+        t.start();
+        reference();
+        r.v.push_back(ms(t));
+        ratio.v.push_back(p.v.back() / r.v.back());
     }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    const auto [lo, hi] = std::minmax_element(ratio.v.begin(), ratio.v.end());
+    std::printf("  %-46s %9.2f ms %9.2f ms  %6.3fx (%.3f-%.3f)\n", what, p.median(), r.median(),
+                p.median() / r.median(), *lo, *hi);
+}
+
+void shiftMove(PictureBox* box, QPoint at) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(at), box->mapToGlobal(QPointF(at)), Qt::NoButton,
+                  Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(box, &e);
 }
 
 } // namespace
@@ -68,43 +134,129 @@ template <typename Fn> double medianMs(int runs, Fn fn) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    registerFontSubstitutes();
-    frm1 w;
-    w.show();
-    QApplication::processEvents();
-    const long emptyKb = statusKb("VmRSS:");
-    const char* names[4] = {"average", "red", "green", "blue"};
-    std::printf("%-6s %-8s %10s %10s %10s %10s %8s\n", "Mpx", "channel", "scan ms", "loop ms",
-                "scan Mpx/s", "loop Mpx/s", "scan/loop");
-    const std::pair<int, int> sizes[] = {{1000, 1000}, {4000, 3000}, {8660, 5774}};
-    for (const auto& [width, height] : sizes) {
-        const QImage picture = generated(width, height);
-        const double mpx = double(width) * height / 1e6;
-        w.picMain->setPicture(picture);
-        w.picSub1->setPicture(w.picMain->Picture());
-        const int runs = mpx < 2 ? 9 : 5;
-        for (int ch = 0; ch < 4; ++ch) {
-            w.opt1[size_t(ch)]->setChecked(true);
-            w.hscl1[1]->assignValue(255);
-            w.hscl1[0]->assignValue(200);
+    prepareApplication();
+    QTemporaryDir dir;
+    const int cores = QThreadPool::globalInstance()->maxThreadCount();
+    std::printf("medians of interleaved rounds; ratio = product / reference (spread)\n");
+    std::printf("  %-46s %12s %12s  %s\n", "path", "product", "reference", "ratio");
+
+    const QImage mp12 = generated(4000, 3000), mp50 = generated(8660, 5774);
+    const QString jpeg = dir.filePath(QStringLiteral("12mp.jpg"));
+    const QString bmp = dir.filePath(QStringLiteral("12mp.bmp"));
+    QImageWriter(jpeg).write(mp12);
+    QImageWriter(bmp).write(mp12);
+
+    for (int threads : {cores, 2}) {
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+        std::printf("%d threads\n", threads);
+        frm1 w;
+        w.show();
+        QApplication::processEvents();
+        w.opt1[0]->setChecked(true);
+        w.hscl1[0]->assignValue(200);
+        for (const QImage* pic : {&mp12, &mp50}) {
+            const char* size = pic == &mp12 ? "12 MP" : "50 MP";
+            w.picMain->setPicture(*pic);
+            w.picSub1->setPicture(w.picMain->Picture());
+            w.chk1->setChecked(false);
             double sink = 0;
-            const double scan = medianMs(runs, [&] { w.cmdScan_Click(); });
-            const double loop =
-                medianMs(runs, [&] { sink += plainLoop(picture, Channel(ch), 200, 255); });
+            char what[96];
+            std::snprintf(what, sizeof what, "scan %s, marks off / fair loop", size);
+            compare(what, 5, [&] { w.cmdScan_Click(); },
+                    [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
+            std::snprintf(what, sizeof what, "memory-read limit %s / fair loop", size);
+            compare(what, 5, [&] { sink += double(memoryRead(*pic)); },
+                    [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
+            // Marks on a picture shared with the undo copy, as after opening a file.
+            w.chk1->setChecked(true);
+            std::snprintf(what, sizeof what, "scan %s, marks on (shared) / fair loop", size);
+            compare(what, 5,
+                    [&] {
+                        w.picMain->setPicture(*pic);
+                        w.picSub1->setPicture(w.picMain->Picture());
+                        w.cmdScan_Click();
+                    },
+                    [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
             if (sink < 0) std::printf("?");
-            std::printf("%-6.1f %-8s %10.2f %10.2f %10.0f %10.0f %8.2f\n", mpx, names[ch], scan,
-                        loop, mpx / scan * 1e3, mpx / loop * 1e3, scan / loop);
         }
-        if (width == 4000) {
-            const long peakKb = statusKb("VmHWM:");
-            const double decodedKb = double(width) * height * 4 / 1024;
-            std::printf(
-                "12 Mpx loaded and scanned: peak %.0f MB above the empty window, %.2f x the "
-                "decoded picture\n",
-                double(peakKb - emptyKb) / 1024, double(peakKb - emptyKb) / decodedKb);
+
+        // The longest time the window goes without a frame during a 50 MP marked scan.
+        {
+            w.picMain->setPicture(mp50);
+            w.picSub1->setPicture(w.picMain->Picture());
+            w.chk1->setChecked(true);
+            QElapsedTimer t;
+            double last = 0, worst = 0;
+            auto conn = QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, [&] {
+                worst = std::max(worst, ms(t) - last);
+                last = ms(t);
+            });
+            t.start();
+            w.cmdScan_Click();
+            worst = std::max(worst, ms(t) - last);
+            QObject::disconnect(conn);
+            std::printf("  %-46s %9.2f ms (whole scan %.1f ms)\n",
+                        "longest wait between frames, 50 MP marked", worst, ms(t));
         }
+
+        // Opening a 12 MP JPEG and showing it, against a plain load of the same file.
+        w.CommonDialog1.scriptedAnswer = [&](const CommonDialog&) { return QStringList{jpeg}; };
+        compare("open 12 MP JPEG, repainted / QImage load", 5,
+                [&] {
+                    w.cmdHiraku_Click();
+                    w.repaint();
+                },
+                [&] { QImage img(jpeg); });
+
+        // A selection drag: each pointer move, handled and painted.
+        for (const QImage* pic : {&mp12, &mp50}) {
+            w.picMain->setPicture(*pic);
+            w.picSub1->setPicture(w.picMain->Picture());
+            w.picMain_MouseDown(1, 1, 10, 10);
+            Samples move;
+            for (int i = 0; i < 40; ++i) {
+                QElapsedTimer t;
+                t.start();
+                shiftMove(w.picMain, QPoint(100 + i * 7, 80 + i * 5));
+                w.picMain->repaint();
+                move.v.push_back(ms(t));
+            }
+            w.picMain_MouseUp(1, 1, 300, 280);
+            std::printf("  %-46s %9.3f ms\n",
+                        pic == &mp12 ? "selection move, 12 MP" : "selection move, 50 MP",
+                        move.median());
+        }
+
+        // 「大」 on 12 MP against a plain stretch to the same size.
+        compare("「大」 on 12 MP / plain nearest stretch", 5,
+                [&] {
+                    w.picMain->setPicture(mp12);
+                    w.picSub1->setPicture(w.picMain->Picture());
+                    w.cmdDai_Click();
+                },
+                [&] { plainStretch(mp12, 4400, 3300); });
     }
-    std::printf("peak memory of the run: %.0f MB; threads: %d\n", double(statusKb("VmHWM:")) / 1024,
-                QThreadPool::globalInstance()->maxThreadCount());
+
+    // Memory, in a window of its own: after opening a 12 MP BMP, and after a marked scan.
+    QThreadPool::globalInstance()->setMaxThreadCount(cores);
+    {
+        frm1 w;
+        w.show();
+        QApplication::processEvents();
+        QFile f(QStringLiteral("/proc/self/clear_refs"));
+        if (f.open(QIODevice::WriteOnly)) f.write("5");
+        f.close();
+        const long idle = statusKb("VmHWM:");
+        const double decoded = 4000.0 * 3000 * 4 / 1024;
+        w.CommonDialog1.scriptedAnswer = [&](const CommonDialog&) { return QStringList{bmp}; };
+        w.cmdHiraku_Click();
+        w.repaint();
+        const long opened = statusKb("VmHWM:");
+        w.chk1->setChecked(true);
+        w.cmdScan_Click();
+        const long scanned = statusKb("VmHWM:");
+        std::printf("memory above the idle window, in decoded pictures: opened %.2f, marked scan %.2f\n",
+                    double(opened - idle) / decoded, double(scanned - idle) / decoded);
+    }
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "measure/BigImage.h"
 #include "measure/LoadFormats.h"
 #include "measure/Picture.h"
 
@@ -159,7 +160,7 @@ bool decode(Job& job) {
     cinfo.dct_method = JDCT_ISLOW;
     cinfo.do_fancy_upsampling = TRUE;
     jpeg_start_decompress(&cinfo);
-    job.image = QImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+    job.image = bigImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
     if (job.image.isNull()) {
         job.why = QStringLiteral("no memory for the picture");
         return false;

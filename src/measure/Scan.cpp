@@ -1,6 +1,7 @@
 // The scan: every pixel of the rectangle (or of the whole picture) tallied into
 // the histogram and the range count, with live bars and progress.
 
+#include "measure/BigImage.h"
 #include "measure/Tally.h"
 #include "window/frm1.h"
 
@@ -152,10 +153,26 @@ Histogram256 frm1::scanFast(Long x0, Long y0, Long w, Long h) {
     // The last pixel read inside the picture is read again at the end, as it was
     // before its own mark, to leave the readouts as the per-pixel scan does.
     const QPoint lastInside(in.right - 1, in.bottom - 1);
-    PixelRows px{};
+    // Marks go into the picture itself, or, when its pixels are shared (with the
+    // undo copy, say), into a new one that the same pass fills: no separate copy.
+    const bool shared = !look.isDetached();
+    const QImage source = look; // keeps the unmarked pixels readable
+    PixelRows px{}, marks{};
     QRgb saved = 0;
     if (anyInside) {
-        px = mark ? PixelRows::writing(picMain->beginDirectDraw()) : PixelRows::reading(look);
+        px = PixelRows::reading(source);
+        // Only a pass over the whole picture writes every pixel of a new one.
+        const bool whole = in.left == 0 && in.top == 0 && in.right == source.width() &&
+                           in.bottom == source.height();
+        QImage fresh;
+        if (mark && shared && whole)
+            fresh = bigImage(source.width(), source.height(), source.format());
+        if (!fresh.isNull()) {
+            marks = PixelRows::writing(picMain->beginDirectRewrite(std::move(fresh)));
+        } else if (mark) {
+            marks = PixelRows::writing(picMain->beginDirectDraw());
+            px = marks;
+        }
         saved = px.row(lastInside.y())[lastInside.x()];
     }
 
@@ -163,7 +180,7 @@ Histogram256 frm1::scanFast(Long x0, Long y0, Long w, Long h) {
     const bool lastXInside = lastX >= 0 && lastX < look.width();
     const QRect rows(QPoint(in.left, in.top), QPoint(in.right - 1, in.bottom - 1));
     if (anyInside)
-        tallyPass(px, in, ch, hist, mark, kara, made, lastXInside ? int(lastX) : -1, scanFrameMs,
+        tallyPass(px, marks, in, ch, hist, kara, made, lastXInside ? int(lastX) : -1, scanFrameMs,
                   [&](const PassFrame& f) {
                       // The points outside the picture in the rows up to this one.
                       Histogram256 shown = f.counts;
@@ -185,16 +202,17 @@ Histogram256 frm1::scanFast(Long x0, Long y0, Long w, Long h) {
     ProgressBar1->setValue(h - 1);
 
     if (anyInside) {
-        QRgb& last = px.row(lastInside.y())[lastInside.x()];
-        last = saved;
         Xm = Integer(lastInside.x());
         Ym = Integer(lastInside.y());
-        ReadPixel();
-        const bool lastMarked = mark && c >= kara && c <= made;
-        if (lastMarked) last = kYellowPixel;
-        if (mark)
-            picMain->endDirectDraw(
-                QRect(QPoint(in.left, in.top), QPoint(in.right - 1, in.bottom - 1)));
+        if (mark) { // read as it was before its own mark
+            QRgb& last = marks.row(lastInside.y())[lastInside.x()];
+            last = saved;
+            ReadPixel();
+            if (c >= kara && c <= made) last = kYellowPixel;
+            picMain->endDirectDraw(rows);
+        } else {
+            ReadPixel();
+        }
     }
     if (mark && kazu > 0) { // as the marks of the per-pixel scan leave the pen
         picMain->setDrawMode(PictureBox::CopyPen);

@@ -11,8 +11,10 @@
 namespace {
 
 template <Channel ch>
-void tallyKernel(PixelRows px, const TallyArea& area, Histogram256& hist, bool mark, int kara,
+void tallyKernel(PixelRows px, PixelRows marks, const TallyArea& area, Histogram256& hist, int kara,
                  int made) {
+    const bool mark = marks.base != nullptr;
+    const bool copying = mark && marks.base != px.base;
     // Four partial counts keep neighbouring equal pixels from waiting on each other.
     std::array<std::array<std::uint32_t, 256>, 4> part{};
     const int width = area.right - area.left;
@@ -38,12 +40,21 @@ void tallyKernel(PixelRows px, const TallyArea& area, Histogram256& hist, bool m
                 const QRgb p = row[x];
                 ++part[0][size_t(densityOf(qRed(p), qGreen(p), qBlue(p), ch))];
             }
-        } else {
+        } else if (!copying) {
             for (; x < width; ++x) {
                 const QRgb p = row[x];
                 const int d = densityOf(qRed(p), qGreen(p), qBlue(p), ch);
-                ++part[0][size_t(d)];
+                ++part[size_t(x & 3)][size_t(d)];
                 if (d >= kara && d <= made) row[x] = kYellowPixel;
+            }
+        } else {
+            // Read from the shared picture, write every pixel of the marked one.
+            QRgb* out = marks.row(y) + area.left;
+            for (; x < width; ++x) {
+                const QRgb p = row[x];
+                const int d = densityOf(qRed(p), qGreen(p), qBlue(p), ch);
+                ++part[size_t(x & 3)][size_t(d)];
+                out[x] = (d >= kara && d <= made) ? kYellowPixel : p;
             }
         }
     }
@@ -52,26 +63,26 @@ void tallyKernel(PixelRows px, const TallyArea& area, Histogram256& hist, bool m
 
 } // namespace
 
-void tallyRows(PixelRows px, const TallyArea& area, Channel ch, Histogram256& hist, bool mark,
+void tallyRows(PixelRows px, PixelRows marks, const TallyArea& area, Channel ch, Histogram256& hist,
                int kara, int made) {
     if (area.right <= area.left || area.bottom <= area.top) return;
     switch (ch) {
     case Channel::Red:
-        tallyKernel<Channel::Red>(px, area, hist, mark, kara, made);
+        tallyKernel<Channel::Red>(px, marks, area, hist, kara, made);
         break;
     case Channel::Green:
-        tallyKernel<Channel::Green>(px, area, hist, mark, kara, made);
+        tallyKernel<Channel::Green>(px, marks, area, hist, kara, made);
         break;
     case Channel::Blue:
-        tallyKernel<Channel::Blue>(px, area, hist, mark, kara, made);
+        tallyKernel<Channel::Blue>(px, marks, area, hist, kara, made);
         break;
     default:
-        tallyKernel<Channel::Average>(px, area, hist, mark, kara, made);
+        tallyKernel<Channel::Average>(px, marks, area, hist, kara, made);
         break;
     }
 }
 
-void tallyPass(PixelRows px, const TallyArea& area, Channel ch, Histogram256& hist, bool mark,
+void tallyPass(PixelRows px, PixelRows marks, const TallyArea& area, Channel ch, Histogram256& hist,
                int kara, int made, int watchColumn, qint64 frameMs,
                const std::function<void(const PassFrame&)>& onFrame) {
     const int width = area.right - area.left, rows = area.bottom - area.top;
@@ -97,7 +108,7 @@ void tallyPass(PixelRows px, const TallyArea& area, Channel ch, Histogram256& hi
         auto& c = counts[size_t(i)];
         c.fill(0);
         if (watch) watched[size_t(i)] = px.row(piece.bottom - 1)[watchColumn];
-        tallyRows(px, piece, ch, c, mark, kara, made);
+        tallyRows(px, marks, piece, ch, c, kara, made);
         done[size_t(i)].store(true, std::memory_order_release);
         return true;
     };

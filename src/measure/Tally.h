@@ -44,10 +44,11 @@ struct PixelRows {
     QRgb* row(int y) const { return reinterpret_cast<QRgb*>(base + stride * y); }
 };
 
-// Counts the densities of the area's pixels into hist. When mark is set, each
-// pixel whose density lies in kara..made is painted yellow after it is read
-// (the rows must then come from PixelRows::writing).
-void tallyRows(PixelRows px, const TallyArea& area, Channel ch, Histogram256& hist, bool mark,
+// Counts the densities of the area's pixels into hist. When marks has rows, each
+// pixel whose density lies in kara..made is painted yellow there after it is
+// read: in place when they are px's own rows, or else into rows of their own,
+// to which every other pixel is copied.
+void tallyRows(PixelRows px, PixelRows marks, const TallyArea& area, Channel ch, Histogram256& hist,
                int kara, int made);
 
 // What a long pass shows while it runs: the rows counted from the top without a
@@ -62,7 +63,7 @@ struct PassFrame {
 // The same in one pass over every core: threads take chunks of rows from a
 // shared counter, the calling thread among them, and every frameMs the calling
 // thread calls onFrame (never from another thread).
-void tallyPass(PixelRows px, const TallyArea& area, Channel ch, Histogram256& hist, bool mark,
+void tallyPass(PixelRows px, PixelRows marks, const TallyArea& area, Channel ch, Histogram256& hist,
                int kara, int made, int watchColumn, qint64 frameMs,
                const std::function<void(const PassFrame&)>& onFrame);
 

@@ -1,4 +1,5 @@
 #include "window/PictureBox.h"
+#include "measure/BigImage.h"
 #include "measure/Parallel.h"
 
 #include <QMouseEvent>
@@ -265,7 +266,7 @@ namespace {
 // it; on every core, not in one thread's memcpy.
 void detachInParallel(QImage& img) {
     if (img.isNull() || img.isDetached()) return;
-    QImage own(img.size(), img.format());
+    QImage own = bigImage(img.width(), img.height(), img.format());
     if (own.isNull()) return; // no memory: Qt's own detach reports it
     own.setDotsPerMeterX(img.dotsPerMeterX());
     own.setDotsPerMeterY(img.dotsPerMeterY());
@@ -453,6 +454,18 @@ BoxColour PictureBox::GetPixel(int x, int y) const {
 
 QImage& PictureBox::beginDirectDraw() {
     return target();
+}
+
+QImage& PictureBox::beginDirectRewrite(QImage fresh) {
+    syncImageSize();
+    if (!m_autoRedraw || fresh.size() != m_image.size() || fresh.format() != m_image.format())
+        return target();
+    // Set while the picture has one owner: later it would copy itself.
+    fresh.setDotsPerMeterX(kDotsPerMeter96);
+    fresh.setDotsPerMeterY(kDotsPerMeter96);
+    m_image = std::move(fresh);
+    m_screen = QImage();
+    return m_image;
 }
 
 void PictureBox::endDirectDraw(const QRect& changedPixels) {

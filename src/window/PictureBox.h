@@ -99,6 +99,10 @@ class PictureBox : public QWidget {
 
     // Row access for tight loops; endDirectDraw says which pixels changed.
     QImage& beginDirectDraw();
+    // The same with a picture of the box's size put in place of the persistent
+    // image instead of a copy of it: the caller writes every pixel before any is
+    // shown (the old one stays readable through a handle the caller keeps).
+    QImage& beginDirectRewrite(QImage fresh);
     void endDirectDraw(const QRect& changed);
 
     // The form every picture of the system takes.

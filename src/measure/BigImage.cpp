@@ -1,0 +1,39 @@
+#include "measure/BigImage.h"
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace {
+constexpr qsizetype kHuge = qsizetype(2) << 20;
+
+#ifdef __linux__
+struct Mapping {
+    void* at;
+    size_t size;
+};
+void unmap(void* info) {
+    auto* m = static_cast<Mapping*>(info);
+    munmap(m->at, m->size);
+    delete m;
+}
+#endif
+} // namespace
+
+QImage bigImage(int width, int height, QImage::Format format) {
+    QImage probe(1, 1, format); // the depth of a pixel in this format
+    const qsizetype stride = ((qsizetype(width) * probe.depth() + 31) / 32) * 4;
+    const qsizetype bytes = stride * height;
+#ifdef __linux__
+    if (width > 0 && height > 0 && bytes >= 4 * kHuge) {
+        const auto size = size_t((bytes + kHuge - 1) / kHuge * kHuge);
+        void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at != MAP_FAILED) {
+            madvise(at, size, MADV_HUGEPAGE);
+            return QImage(static_cast<uchar*>(at), width, height, stride, format, unmap,
+                          new Mapping{at, size});
+        }
+    }
+#endif
+    return QImage(width, height, format);
+}
