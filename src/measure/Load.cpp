@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 
 namespace picture {
 namespace {
@@ -48,6 +49,23 @@ std::optional<QImage> readWithQt(QFile& file, const char* format, QString* why) 
 }
 
 } // namespace
+
+bool looksLikePicture(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && sniff(file.peek(8)) != Format::Unknown;
+}
+
+QImage flattened(const QImage& picture, QRgb background) {
+    if (picture.isNull()) return QImage();
+    if (picture.format() == QImage::Format_RGB32) return picture;
+    if (!picture.hasAlphaChannel()) return picture.convertToFormat(QImage::Format_RGB32);
+    QImage out(picture.size(), QImage::Format_RGB32);
+    if (out.isNull()) return out;
+    out.fill(background);
+    QPainter p(&out);
+    p.drawImage(0, 0, picture);
+    return out;
+}
 
 std::optional<QImage> load(const QString& path, QString* why) {
     auto fail = [why](const QString& reason) -> std::optional<QImage> {

@@ -21,4 +21,11 @@ constexpr bool fits(qint64 width, qint64 height) {
 // corrupt. An empty path is the empty picture.
 std::optional<QImage> load(const QString& path, QString* why = nullptr);
 
+// True when the file starts like a JPEG, PNG, GIF or BMP (its name aside).
+bool looksLikePicture(const QString& path);
+
+// The form every picture is measured in: RGB32, transparent pixels shown over
+// the background colour (the work area's is white).
+QImage flattened(const QImage& picture, QRgb background = qRgb(255, 255, 255));
+
 } // namespace picture

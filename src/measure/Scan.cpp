@@ -137,18 +137,11 @@ Histogram256 frm1::scanFast(Long x0, Long y0, Long w, Long h) {
     const Channel ch = selectedChannel();
     const bool mark = chk1->Value() == 1;
     const QImage& look = picMain->Image();
-    TallyArea in;
-    in.left = std::max<Long>(x0, 0);
-    in.right = std::min<Long>(x0 + w, look.width());
-    in.top = std::max<Long>(y0, 0);
-    in.bottom = std::min<Long>(y0 + h, look.height());
-    const bool anyInside = in.left < in.right && in.top < in.bottom;
-
+    const ScanArea area = splitArea(x0, y0, w, h, look.width(), look.height());
+    const TallyArea& in = area.inside;
+    const bool anyInside = area.anyInside;
     Histogram256 hist{};
-    // Points outside the picture read as density 255; they are counted, not visited.
-    const double insideCount =
-        anyInside ? double(in.right - in.left) * double(in.bottom - in.top) : 0.0;
-    hist[255] += std::uint64_t(double(w) * double(h) - insideCount);
+    hist[255] += area.outside; // read as density 255, counted without a visit
 
     // The last pixel read inside the picture is read again at the end, as it was
     // before its own mark, to leave the readouts as the per-pixel scan does.

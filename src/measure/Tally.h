@@ -5,6 +5,7 @@
 #include "measure/Numbers.h"
 
 #include <QImage>
+#include <QRect>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,20 @@ struct PixelRows {
     static PixelRows writing(QImage& img) { return {img.bits(), img.bytesPerLine()}; }
     QRgb* row(int y) const { return reinterpret_cast<QRgb*>(base + stride * y); }
 };
+
+// The part of a scanned rectangle (x0, y0, w, h; anywhere, any size) that lies
+// inside a picture, and the points outside it, which read as density 255 and
+// are counted without being visited.
+struct ScanArea {
+    TallyArea inside;
+    bool anyInside = false;
+    std::uint64_t outside = 0;
+};
+ScanArea splitArea(qint64 x0, qint64 y0, qint64 w, qint64 h, int pictureWidth, int pictureHeight);
+
+// The whole count of a rectangle of an RGB32 picture (the picture when rect is
+// null): the histogram the window's scan makes, with no marks and no frames.
+Histogram256 countArea(const QImage& picture, Channel ch, const QRect& rect);
 
 // Counts the densities of the area's pixels into hist. When marks has rows, each
 // pixel whose density lies in kara..made is painted yellow there after it is

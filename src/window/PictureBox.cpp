@@ -1,6 +1,7 @@
 #include "window/PictureBox.h"
 #include "measure/BigImage.h"
 #include "measure/Parallel.h"
+#include "measure/Picture.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -133,15 +134,7 @@ QSize PictureBox::innerSize() const {
 }
 
 QImage PictureBox::normalised(const QImage& picture, BoxColour background) {
-    if (picture.isNull()) return QImage();
-    if (picture.format() == QImage::Format_RGB32) return picture;
-    if (!picture.hasAlphaChannel()) return picture.convertToFormat(QImage::Format_RGB32);
-    // Transparent pixels show the box's background colour.
-    QImage out = blank(picture.size(), background);
-    if (out.isNull()) return out;
-    QPainter p(&out);
-    p.drawImage(0, 0, picture);
-    return out;
+    return picture::flattened(picture, toQRgb(background));
 }
 
 void PictureBox::setPicture(const QImage& picture) {

@@ -1,0 +1,184 @@
+#include "cli/Options.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+bool number(const QString& s, int lo, int hi, int* out) {
+    bool ok = false;
+    const int v = s.toInt(&ok);
+    if (!ok || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+} // namespace
+
+QString usageText() {
+    return QStringLiteral(
+        "Usage: pixanta-measure [options] PATH...\n"
+        "Measures what share of each picture has a colour density in a range, with\n"
+        "the same decoding and counting as the Pixanta window. Prints one row per\n"
+        "file, in input order.\n"
+        "\n"
+        "Input:\n"
+        "  PATH...              picture files and folders; folders are walked in name\n"
+        "                       order and their pictures recognised by content\n"
+        "  -r, --recursive      walk folders recursively\n"
+        "  --files-from F       read one path per line from F (- is standard input)\n"
+        "  -0, --null           paths in --files-from are separated by NUL bytes\n"
+        "\n"
+        "Measurement:\n"
+        "  --channel C          avg, red, green or blue (default avg)\n"
+        "  --range LO-HI        inclusive density range, 0 to 255 (default 0-255);\n"
+        "                       repeat for one set of columns each, from one decode\n"
+        "  --rect X0,Y0,X1,Y1   corners as dragged, ordered, right and bottom outside;\n"
+        "                       points outside the picture count as density 255\n"
+        "  --histogram[=52|256] add the 52 bin counts (default) or the 256 counts\n"
+        "\n"
+        "Output:\n"
+        "  --format F           csv, tsv or jsonl (default csv, with a header)\n"
+        "                       columns: path, width, height, channel, lo, hi, count,\n"
+        "                       total, ratio, percent, error\n"
+        "  --progress, --quiet  force progress on standard error on or off (default:\n"
+        "                       on when standard error is a terminal)\n"
+        "\n"
+        "Work:\n"
+        "  -j, --jobs N         pictures measured at once (default: every core)\n"
+        "  --shard K/N          only the files whose index in the input order (from 0)\n"
+        "                       leaves remainder K-1 when divided by N\n"
+        "\n"
+        "  -h, --help           this text\n"
+        "  --version            the version\n"
+        "\n"
+        "Exit status: 0 when every file was measured, 1 when some could not be, 2 for\n"
+        "bad options.\n");
+}
+
+std::optional<Options> parseOptions(const QStringList& args, QString* error) {
+    Options o;
+    auto fail = [error](const QString& text) -> std::optional<Options> {
+        if (error) *error = text;
+        return std::nullopt;
+    };
+    bool onlyPaths = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString arg = args[i];
+        if (onlyPaths || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
+            o.paths << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            onlyPaths = true;
+            continue;
+        }
+        // --name=value and --name value
+        QString value;
+        bool inlineValue = false;
+        if (arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('='))) {
+            value = arg.section(QLatin1Char('='), 1);
+            arg = arg.section(QLatin1Char('='), 0, 0);
+            inlineValue = true;
+        }
+        auto take = [&](QString* out) {
+            if (inlineValue) return *out = value, true;
+            if (i + 1 >= args.size()) return false;
+            *out = args[++i];
+            return true;
+        };
+        QString v;
+        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+            o.help = true;
+        } else if (arg == QLatin1String("--version")) {
+            o.version = true;
+        } else if (arg == QLatin1String("-r") || arg == QLatin1String("--recursive")) {
+            o.recursive = true;
+        } else if (arg == QLatin1String("-0") || arg == QLatin1String("--null")) {
+            o.nulSeparated = true;
+        } else if (arg == QLatin1String("--files-from")) {
+            if (!take(&o.filesFrom)) return fail(QStringLiteral("--files-from needs a file"));
+        } else if (arg == QLatin1String("--channel")) {
+            if (!take(&v)) return fail(QStringLiteral("--channel needs avg, red, green or blue"));
+            if (v == QLatin1String("avg") || v == QLatin1String("average"))
+                o.channel = Channel::Average;
+            else if (v == QLatin1String("red"))
+                o.channel = Channel::Red;
+            else if (v == QLatin1String("green"))
+                o.channel = Channel::Green;
+            else if (v == QLatin1String("blue"))
+                o.channel = Channel::Blue;
+            else
+                return fail(
+                    QStringLiteral("--channel: '%1' is not avg, red, green or blue").arg(v));
+        } else if (arg == QLatin1String("--range")) {
+            const QRegularExpression re(QStringLiteral("^(\\d+)-(\\d+)$"));
+            int lo = 0, hi = 0;
+            if (!take(&v)) return fail(QStringLiteral("--range needs LO-HI"));
+            const auto m = re.match(v);
+            if (!m.hasMatch() || !number(m.captured(1), 0, 255, &lo) ||
+                !number(m.captured(2), 0, 255, &hi) || lo > hi)
+                return fail(
+                    QStringLiteral("--range: '%1' is not LO-HI with 0 <= LO <= HI <= 255").arg(v));
+            o.ranges.emplace_back(lo, hi);
+        } else if (arg == QLatin1String("--rect")) {
+            if (!take(&v)) return fail(QStringLiteral("--rect needs X0,Y0,X1,Y1"));
+            const QStringList p = v.split(QLatin1Char(','));
+            std::array<int, 4> c{};
+            bool ok = p.size() == 4;
+            for (int k = 0; ok && k < 4; ++k)
+                ok = number(p[k].trimmed(), -32768, 32767, &c[size_t(k)]);
+            if (!ok)
+                return fail(
+                    QStringLiteral("--rect: '%1' is not four whole numbers X0,Y0,X1,Y1").arg(v));
+            const int x0 = std::min(c[0], c[2]), x1 = std::max(c[0], c[2]);
+            const int y0 = std::min(c[1], c[3]), y1 = std::max(c[1], c[3]);
+            o.rect = QRect(x0, y0, x1 - x0, y1 - y0);
+        } else if (arg == QLatin1String("--histogram")) {
+            if (!inlineValue)
+                o.histogram = 52;
+            else if (value == QLatin1String("52") || value == QLatin1String("256"))
+                o.histogram = value.toInt();
+            else
+                return fail(QStringLiteral("--histogram: '%1' is not 52 or 256").arg(value));
+        } else if (arg == QLatin1String("--format")) {
+            if (!take(&v)) return fail(QStringLiteral("--format needs csv, tsv or jsonl"));
+            if (v == QLatin1String("csv"))
+                o.format = Options::Format::Csv;
+            else if (v == QLatin1String("tsv"))
+                o.format = Options::Format::Tsv;
+            else if (v == QLatin1String("jsonl"))
+                o.format = Options::Format::Jsonl;
+            else
+                return fail(QStringLiteral("--format: '%1' is not csv, tsv or jsonl").arg(v));
+        } else if (arg == QLatin1String("-j") || arg == QLatin1String("--jobs")) {
+            if (!take(&v) || !number(v, 1, 1024, &o.jobs))
+                return fail(QStringLiteral("--jobs needs a whole number from 1 to 1024"));
+        } else if (arg == QLatin1String("--shard")) {
+            const QRegularExpression re(QStringLiteral("^(\\d+)/(\\d+)$"));
+            if (!take(&v)) return fail(QStringLiteral("--shard needs K/N"));
+            const auto m = re.match(v);
+            int k = 0, n = 0;
+            if (!m.hasMatch() || !number(m.captured(2), 1, 1 << 30, &n) ||
+                !number(m.captured(1), 1, n, &k))
+                return fail(QStringLiteral("--shard: '%1' is not K/N with 1 <= K <= N").arg(v));
+            o.shardIndex = k - 1;
+            o.shardCount = n;
+        } else if (arg == QLatin1String("--progress")) {
+            o.progress = true;
+        } else if (arg == QLatin1String("--quiet") || arg == QLatin1String("-q")) {
+            o.progress = false;
+        } else {
+            return fail(QStringLiteral("unknown option '%1'").arg(args[i]));
+        }
+        if (inlineValue && arg != QLatin1String("--histogram") &&
+            arg != QLatin1String("--files-from") && arg != QLatin1String("--channel") &&
+            arg != QLatin1String("--range") && arg != QLatin1String("--rect") &&
+            arg != QLatin1String("--format") && arg != QLatin1String("--jobs") &&
+            arg != QLatin1String("--shard"))
+            return fail(QStringLiteral("%1 takes no value").arg(arg));
+    }
+    if (o.ranges.empty()) o.ranges.emplace_back(0, 255);
+    if (!o.help && !o.version && o.paths.isEmpty() && o.filesFrom.isEmpty())
+        return fail(QStringLiteral("no PATH given"));
+    return o;
+}

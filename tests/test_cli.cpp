@@ -1,0 +1,288 @@
+// pixanta-measure, run as a user runs it: its rows against what the window's
+// scan prints for the same file and settings, bad files, exit statuses, shards,
+// odd names and a long list through standard input.
+
+#include "Support.h"
+#include "measure/Result.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <sys/resource.h>
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QString out, err;
+};
+
+Run measure(const QStringList& args, const QByteArray& input = {}) {
+    QProcess p;
+    p.start(QStringLiteral(MEASURE_BINARY), args);
+    p.waitForStarted();
+    if (!input.isEmpty()) p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QList<QJsonObject> jsonRows(const QString& out) {
+    QList<QJsonObject> rows;
+    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        rows << QJsonDocument::fromJson(line.toUtf8()).object();
+    return rows;
+}
+
+struct Setup {
+    QString file;
+    QString channel; // avg, red, green, blue
+    int lo, hi;
+    QRect rect; // corners as dragged (left, top, right, bottom); null: none
+};
+
+} // namespace
+Q_DECLARE_METATYPE(Setup)
+
+class TestCli : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    QString fixture(const QString& name, const QByteArray& bytes) {
+        return writeFile(dir.filePath(name), bytes);
+    }
+
+  private slots:
+    void initTestCase() {
+        const QImage base = patterned(120, 90, 6);
+        fixture(QStringLiteral("base.jpg"), encoded(base, "JPEG"));
+        fixture(QStringLiteral("gray.jpg"),
+                encoded(base.convertToFormat(QImage::Format_Grayscale8), "JPEG"));
+        const QImage pal = base.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither)
+                               .convertToFormat(QImage::Format_RGB32);
+        fixture(QStringLiteral("palette.gif"), gifOf(pal));
+        const QByteArray bmp = encoded(base, "BMP");
+        fixture(QStringLiteral("bottom-up.bmp"), bmp);
+        QByteArray topDown = bmp;
+        qToLittleEndian<qint32>(-90, topDown.data() + 22);
+        fixture(QStringLiteral("top-down.bmp"), topDown);
+        QImage alpha(50, 40, QImage::Format_ARGB32);
+        alpha.fill(qRgba(0, 0, 0, 0));
+        alpha.setPixel(3, 3, qRgba(200, 10, 10, 255));
+        fixture(QStringLiteral("transparent.png"), encoded(alpha, "PNG"));
+    }
+
+    // The command line's row is what the window's scan prints, in one test.
+    void sameAsTheWindow_data() {
+        QTest::addColumn<Setup>("s");
+        QTest::newRow("jpeg, average")
+            << Setup{QStringLiteral("base.jpg"), QStringLiteral("avg"), 0, 255, {}};
+        QTest::newRow("jpeg, blue 240-255")
+            << Setup{QStringLiteral("base.jpg"), QStringLiteral("blue"), 240, 255, {}};
+        QTest::newRow("rectangle past the edges")
+            << Setup{QStringLiteral("base.jpg"), QStringLiteral("green"), 100, 255,
+                     QRect(QPoint(100, 80), QPoint(-7, 130))};
+        QTest::newRow("grayscale jpeg")
+            << Setup{QStringLiteral("gray.jpg"), QStringLiteral("red"), 50, 120, {}};
+        QTest::newRow("palette gif")
+            << Setup{QStringLiteral("palette.gif"), QStringLiteral("avg"), 60, 200, {}};
+        QTest::newRow("bottom-up bmp")
+            << Setup{QStringLiteral("bottom-up.bmp"), QStringLiteral("blue"), 240, 255,
+                     QRect(QPoint(10, 5), QPoint(60, 50))};
+        QTest::newRow("top-down bmp")
+            << Setup{QStringLiteral("top-down.bmp"), QStringLiteral("blue"), 240, 255,
+                     QRect(QPoint(10, 5), QPoint(60, 50))};
+        QTest::newRow("transparent png")
+            << Setup{QStringLiteral("transparent.png"), QStringLiteral("avg"), 255, 255, {}};
+    }
+    void sameAsTheWindow() {
+        QFETCH(Setup, s);
+        const QString path = dir.filePath(s.file);
+        QStringList args = {
+            QStringLiteral("--format"),  QStringLiteral("jsonl"),
+            QStringLiteral("--channel"), s.channel,
+            QStringLiteral("--range"),   QStringLiteral("%1-%2").arg(s.lo).arg(s.hi)};
+        if (!s.rect.isNull())
+            args << QStringLiteral("--rect")
+                 << QStringLiteral("%1,%2,%3,%4")
+                        .arg(s.rect.left())
+                        .arg(s.rect.top())
+                        .arg(s.rect.right())
+                        .arg(s.rect.bottom());
+        const Run r = measure(args << path);
+        QCOMPARE(r.status, 0);
+        const auto rows = jsonRows(r.out);
+        QCOMPARE(rows.size(), 1);
+
+        auto w = openWindow();
+        w->CommonDialog1.scriptedAnswer = [&](const CommonDialog&) { return QStringList{path}; };
+        w->cmdHiraku_Click();
+        const QStringList channels = {QStringLiteral("avg"), QStringLiteral("red"),
+                                      QStringLiteral("green"), QStringLiteral("blue")};
+        w->opt1[size_t(channels.indexOf(s.channel))]->setChecked(true);
+        w->hscl1[1]->assignValue(s.hi);
+        w->hscl1[0]->assignValue(s.lo);
+        if (!s.rect.isNull())
+            w->Xf = Integer(s.rect.left()), w->Yf = Integer(s.rect.top()),
+            w->Xn = Integer(s.rect.right()), w->Yn = Integer(s.rect.bottom());
+        w->cmdScan_Click();
+        const QJsonObject row = rows[0];
+        QCOMPARE(row[QStringLiteral("width")].toInt(), w->picMain->Picture().width());
+        QCOMPARE(row[QStringLiteral("height")].toInt(), w->picMain->Picture().height());
+        QCOMPARE(row[QStringLiteral("count")].toDouble(), w->kazu);
+        QCOMPARE(row[QStringLiteral("total")].toDouble(), w->ten);
+        // The printed ratio line, character for character.
+        QCOMPARE(QStringLiteral("＝") + row[QStringLiteral("ratio")].toString(),
+                 resultItems(w->kazu, w->ten)[4].text);
+        QVERIFY(row[QStringLiteral("error")].isNull());
+    }
+
+    // Bad files get a row with the reason; the rest go on; the exit status says so.
+    void badFilesInAFolder() {
+        QTemporaryDir folder;
+        const QImage img = solid(20, 10, qRgb(10, 20, 250));
+        writeFile(folder.filePath(QStringLiteral("1 good.bmp")), encoded(img, "BMP"));
+        const QByteArray jpg = encoded(patterned(64, 48, 1), "JPEG");
+        writeFile(folder.filePath(QStringLiteral("2 cut.jpg")), jpg.left(jpg.size() / 2));
+        writeFile(folder.filePath(QStringLiteral("3 good.jpg")), jpg);
+        writeFile(folder.filePath(QStringLiteral("4 text.txt")), "not a picture");
+        writeFile(folder.filePath(QStringLiteral("5 named.jpg")), "not a picture either");
+        QDir(folder.path()).mkdir(QStringLiteral("6 sub"));
+        writeFile(folder.filePath(QStringLiteral("6 sub/7 inner.bmp")), encoded(img, "BMP"));
+        const Run flat =
+            measure({QStringLiteral("--format"), QStringLiteral("jsonl"), folder.path()});
+        QCOMPARE(flat.status, 1);
+        const auto rows = jsonRows(flat.out);
+        QStringList names, errors;
+        for (const auto& r : rows) {
+            names << QFileInfo(r[QStringLiteral("path")].toString()).fileName();
+            errors << r[QStringLiteral("error")].toString();
+        }
+        // By content: the text files are no pictures, the cut JPEG is one that fails.
+        QCOMPARE(names, QStringList({QStringLiteral("1 good.bmp"), QStringLiteral("2 cut.jpg"),
+                                     QStringLiteral("3 good.jpg")}));
+        QVERIFY(errors[0].isEmpty() && !errors[1].isEmpty() && errors[2].isEmpty());
+        QVERIFY(rows[1][QStringLiteral("count")].isNull());
+        const Run deep = measure({QStringLiteral("-r"), QStringLiteral("--format"),
+                                  QStringLiteral("jsonl"), folder.path()});
+        QCOMPARE(jsonRows(deep.out).size(), 4);
+        // A file named on the command line gets its row whatever it holds.
+        const Run named = measure({folder.filePath(QStringLiteral("4 text.txt")),
+                                   folder.filePath(QStringLiteral("1 good.bmp"))});
+        QCOMPARE(named.status, 1);
+        const QStringList lines = named.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[1].endsWith(QStringLiteral(",not a picture")));
+        QVERIFY(lines[2].contains(QStringLiteral(",20,10,avg,0,255,200,200,1.000000,100.00,")));
+    }
+
+    void exitStatuses_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString good = QStringLiteral("base.jpg");
+        QTest::newRow("all measured") << QStringList{good} << 0 << QString();
+        QTest::newRow("a missing file")
+            << QStringList{good, QStringLiteral("missing.jpg")} << 1 << QString();
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("--nope"), good} << 2 << QStringLiteral("--nope");
+        QTest::newRow("bad range")
+            << QStringList{QStringLiteral("--range"), QStringLiteral("9-3"), good} << 2
+            << QStringLiteral("--range");
+        QTest::newRow("bad channel")
+            << QStringList{QStringLiteral("--channel"), QStringLiteral("cyan"), good} << 2
+            << QStringLiteral("--channel");
+        QTest::newRow("bad shard")
+            << QStringList{QStringLiteral("--shard"), QStringLiteral("4/3"), good} << 2
+            << QStringLiteral("--shard");
+        QTest::newRow("no path") << QStringList{} << 2 << QStringLiteral("no PATH");
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QString();
+    }
+    void exitStatuses() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        for (QString& a : args)
+            if (a.endsWith(QLatin1String(".jpg"))) a = dir.filePath(a);
+        const Run r = measure(args);
+        QCOMPARE(r.status, status);
+        if (status == 2) {
+            QVERIFY2(r.err.section(QLatin1Char('\n'), 0, 0).contains(message), qPrintable(r.err));
+            QVERIFY(r.err.contains(QStringLiteral("Usage: pixanta-measure")));
+        }
+    }
+
+    // Shards of one input are disjoint and cover it all, in input order.
+    void shardsPartition() {
+        QTemporaryDir folder;
+        for (int i = 0; i < 10; ++i)
+            writeFile(folder.filePath(QStringLiteral("p%1.bmp").arg(i)),
+                      encoded(solid(4 + i, 3, qRgb(i, 0, 0)), "BMP"));
+        QStringList seen;
+        for (int k = 1; k <= 3; ++k) {
+            const Run r =
+                measure({QStringLiteral("--format"), QStringLiteral("jsonl"),
+                         QStringLiteral("--shard"), QStringLiteral("%1/3").arg(k), folder.path()});
+            QCOMPARE(r.status, 0);
+            QStringList mine;
+            for (const auto& row : jsonRows(r.out))
+                mine << QFileInfo(row[QStringLiteral("path")].toString()).fileName();
+            QStringList want;
+            for (int i = k - 1; i < 10; i += 3) want << QStringLiteral("p%1.bmp").arg(i);
+            QCOMPARE(mine, want);
+            seen << mine;
+        }
+        seen.sort();
+        QCOMPARE(seen.size(), 10);
+        QCOMPARE(seen.removeDuplicates(), 0);
+    }
+
+    // NUL-separated names through standard input, blanks and line breaks in them.
+    void nulSeparatedNames() {
+        const QString a =
+            fixture(QStringLiteral("with blanks.bmp"), encoded(solid(3, 2, qRgb(1, 1, 1)), "BMP"));
+        const QString b =
+            fixture(QStringLiteral("line\nbreak.bmp"), encoded(solid(5, 4, qRgb(2, 2, 2)), "BMP"));
+        const QByteArray list = a.toLocal8Bit() + '\0' + b.toLocal8Bit() + '\0';
+        const Run r =
+            measure({QStringLiteral("--files-from"), QStringLiteral("-"), QStringLiteral("-0"),
+                     QStringLiteral("--format"), QStringLiteral("jsonl")},
+                    list);
+        QCOMPARE(r.status, 0);
+        const auto rows = jsonRows(r.out);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0][QStringLiteral("path")].toString(), a);
+        QCOMPARE(rows[1][QStringLiteral("path")].toString(), b);
+        QCOMPARE(rows[1][QStringLiteral("total")].toInt(), 20);
+        // As CSV the name with a line break is quoted.
+        const Run csv = measure(
+            {QStringLiteral("--files-from"), QStringLiteral("-"), QStringLiteral("-0")}, list);
+        QVERIFY(csv.out.contains(QLatin1Char('"') + b + QLatin1Char('"')));
+    }
+
+    // 10,000 paths through standard input stream: memory stays that of a few pictures.
+    void longListStreams() {
+        const QString p =
+            fixture(QStringLiteral("square.bmp"), encoded(patterned(400, 400, 2), "BMP"));
+        QByteArray list;
+        for (int i = 0; i < 10000; ++i) list += p.toLocal8Bit() + '\n';
+        const Run r =
+            measure({QStringLiteral("--files-from"), QStringLiteral("-"), QStringLiteral("--jobs"),
+                     QStringLiteral("4"), QStringLiteral("--quiet")},
+                    list);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out.count(QLatin1Char('\n')), 10001);
+        rusage use{};
+        getrusage(RUSAGE_CHILDREN, &use);
+        // Held whole, the 10,000 pictures would be 6.4 GB.
+        QVERIFY2(use.ru_maxrss < 150 * 1024, qPrintable(QString::number(use.ru_maxrss)));
+    }
+};
+
+QTEST_MAIN(TestCli)
+#include "test_cli.moc"
