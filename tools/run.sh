@@ -3,5 +3,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PIXANTA_BUILD:-$root/build}
-"$root/tools/setup.sh" "$build" -- -DPIXANTA_TESTS=OFF -DPIXANTA_BENCH=OFF
+[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || {
+  echo "run.sh: no desktop session (DISPLAY or WAYLAND_DISPLAY is not set); Pixanta needs one." >&2
+  exit 1
+}
+"$root/tools/setup.sh" "$build" -- -DPIXANTA_TESTS=OFF
 exec "$build/pixanta"
