@@ -7,6 +7,8 @@
 
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
+#include <QThread>
 #include <QThreadPool>
 
 namespace {
@@ -168,6 +170,104 @@ class TestScan : public QObject {
         w->cmdScan->removeEventFilter(&caption);
         QVERIFY(frames.empty());
         QVERIFY(paintsBeforeProgress > 0);
+    }
+
+    // The bars, where and how the Parts draw them: the channel's colour, bin i at
+    // x = 5i + 22, rising from y = 9990 one unit a pixel (300 x 10000 units).
+    void bars_data() {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QRgb>("colour");
+        QTest::newRow("average: silver") << 0 << qRgb(192, 192, 192);
+        QTest::newRow("red: red") << 1 << qRgb(255, 0, 0);
+        QTest::newRow("green: green") << 2 << qRgb(0, 255, 0);
+        QTest::newRow("blue: light blue") << 3 << qRgb(128, 128, 255);
+    }
+    void bars() {
+        QFETCH(int, channel);
+        QFETCH(QRgb, colour);
+        auto w = openWindow();
+        const double px = (w->picGraph->width() - 4) / 300.0, py = (w->picGraph->height() - 4) / 10000.0;
+        auto at = [px](int units) { return int(std::floor(units * px + 0.5)); };
+        // A bin whose bar lands on another pixel column when moved one unit left.
+        int bin = 0;
+        while (bin < 50 && at(5 * bin + 22) == at(5 * bin + 21)) ++bin;
+        QVERIFY(bin < 50);
+        // 2000 pixels of that bin's density in every channel: up to y = 7990.
+        const int d = 5 * bin;
+        w->picMain->setPicture(solid(40, 50, qRgb(d, d, d)));
+        w->opt1[size_t(channel)]->setChecked(true);
+        w->cmdScan_Click();
+        const QImage g = w->picGraph->ScreenLook();
+        const int column = at(5 * bin + 22);
+        const int top = int(std::floor(7990 * py + 0.5)), base = int(std::floor(9990 * py + 0.5));
+        QCOMPARE(g.pixel(column, std::min(base, g.height() - 1)), colour);
+        QCOMPARE(g.pixel(column, top + 1), colour);
+        QVERIFY(g.pixel(column, top - 2) != colour);
+        QVERIFY(g.pixel(column - 1, (top + base) / 2) != colour); // one unit left is another column
+    }
+
+    // During a scan the progress bar stands in the ruler strip's place.
+    void progressInPlaceOfTheRuler() {
+        auto w = openWindow();
+        w->picMain->setPicture(patterned(1000, 2000, 3));
+        w->scanFrameMs = 0;
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        const auto restore = qScopeGuard([] { QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount()); });
+        int frames = 0;
+        bool shown = true, rulerHidden = true;
+        connect(w->ProgressBar1, &QProgressBar::valueChanged, w.get(), [&](int v) {
+            ++frames;
+            shown = shown && w->ProgressBar1->isVisible() && w->ProgressBar1->maximum() == 2000;
+            rulerHidden = rulerHidden && !w->picSen->isVisible();
+            if (v < 1999) QCOMPARE(w->lbl2->text(), QStringLiteral("X=999  Y=%1").arg(v)); // the row reached
+        });
+        w->cmdScan_Click();
+        QVERIFY(frames >= 3);
+        QVERIFY(shown);
+        QVERIFY(rulerHidden);
+        QVERIFY(!w->ProgressBar1->isVisible());
+        QVERIFY(w->picSen->isVisible());
+        QCOMPARE(w->ProgressBar1->value(), 1999);
+    }
+
+    // The upper thumb dragged below the lower one with the mouse comes back to it.
+    void upperThumbDraggedBelowTheLower() {
+        auto w = openWindow();
+        w->hscl1[0]->assignValue(100);
+        HScrollBar* upper = w->hscl1[1];
+        QStyleOptionSlider opt;
+        opt.initFrom(upper);
+        opt.orientation = Qt::Horizontal;
+        opt.minimum = upper->minimum(), opt.maximum = upper->maximum();
+        opt.sliderPosition = opt.sliderValue = upper->value();
+        const QRect thumb = upper->style()->subControlRect(QStyle::CC_ScrollBar, &opt,
+                                                           QStyle::SC_ScrollBarSlider, upper);
+        RealMouse m{upper};
+        m.press(QPointF(thumb.center()));
+        for (int x = thumb.center().x(); x > -40; x -= 6) m.move(QPointF(x, thumb.center().y()));
+        m.release(QPointF(-40, thumb.center().y()));
+        QCOMPARE(upper->Value(), 100);
+        QCOMPARE(int(w->made), 100);
+        QCOMPARE(int(w->kara), 100);
+    }
+
+    // A scan reads what a real pen stroke left on the picture.
+    void scanReadsARealStroke() {
+        auto w = openWindow();
+        w->picMain->setPicture(solid(80, 60, qRgb(0, 0, 0)));
+        w->hscl2->assignValue(5);
+        RealMouse m{w->picMain};
+        RealMouse::stamp += 10000;
+        m.press(RealMouse::onBox(10, 10));
+        m.move(RealMouse::onBox(40, 30));
+        m.move(RealMouse::onBox(70, 30));
+        m.release(RealMouse::onBox(70, 30));
+        const int white = countPixels(w->picMain->Image(), qRgb(255, 255, 255));
+        QVERIFY(white > 100);
+        w->hscl1[0]->assignValue(255);
+        w->cmdScan_Click();
+        QCOMPARE(w->kazu, double(white));
+        QCOMPARE(w->ten, 4800.0);
     }
 
     void fastMatchesPerPixel_data() {
@@ -341,6 +441,22 @@ class TestScan : public QObject {
         QCOMPARE(items.size(), size_t(5));
         QCOMPARE(items[4].text, ratio);
         QCOMPARE(items[4].fontSize, 10.0);
+    }
+
+    // The printout as the Part tables it, written out here, against the graph.
+    void printoutOnTheGraph() {
+        auto w = openWindow();
+        w->kazu = 13291, w->ten = 81056;
+        w->picGraph->Cls();
+        w->PrintResult();
+        const std::vector<PrintItem> part = {{5, 200, 9, QStringLiteral(" 13291 ")},
+                                             {5, 1500, 9, QStringLiteral("   (指定色)")},
+                                             {15, 3000, 9, QStringLiteral("÷81056")},
+                                             {15, 4300, 9, QStringLiteral("   (総数)")},
+                                             {15, 6000, 10, QStringLiteral("＝0.163973")}};
+        QCOMPARE(w->picGraph->ScreenLook(), printedOn(w->picGraph, part, 0));
+        QCOMPARE(w->picGraph->FontSize(), 10.0);
+        QCOMPARE(w->picGraph->ForeColor(), 0);
     }
 
     void printoutTexts() {

@@ -110,6 +110,10 @@ class TestStartup : public QObject {
         QCOMPARE(w->txt1[1]->Text(), t1);
         QCOMPARE(w->txt1[2]->Text(), t2);
         QCOMPARE(w->txt1[3]->Text(), t3);
+        // And that is what the boxes show.
+        const std::array<QString, 4> all = {t0, t1, t2, t3};
+        for (size_t i = 0; i < 4; ++i)
+            QCOMPARE(w->txt1[i]->toPlainText(), QString(all[i]).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         QVERIFY(!t0.endsWith(u"\r\n"));
         QCOMPARE(
             porkHelpText(),
@@ -183,9 +187,28 @@ class TestStartup : public QObject {
     void endButton() {
         auto w = openWindow();
         const QImage before = w->picMain->Image();
-        QTest::mouseClick(w->cmdEND, Qt::LeftButton);
+        // The click ends the program's event loop with status 0.
+        QTimer::singleShot(0, w.get(), [&] { QTest::mouseClick(w->cmdEND, Qt::LeftButton); });
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+        QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(!w->isVisible());
         QCOMPARE(w->picMain->Image(), before); // nothing asked, nothing changed
+    }
+
+    // While a button is held the work area keeps the pointer, through Qt's own grab.
+    void pointerKeptWhilePressed() {
+        auto w = openWindow();
+        for (auto* t : w->txt1) t->setVisible(false);
+        RealMouse m{w->picMain};
+        RealMouse::stamp += 10000;
+        m.press(RealMouse::onBox(10, 10), Qt::ShiftModifier);
+        const QPointF outside = w->picMain->mapFrom(w.get(), QPointF(w->width() - 3, w->height() - 3));
+        m.move(outside, Qt::ShiftModifier);
+        const QPointF inPicture = outside - QPointF(PictureBox::kBorder, PictureBox::kBorder);
+        QCOMPARE(w->lbl2->text(), QStringLiteral("X=%1  Y=%2").arg(int(std::floor(inPicture.x()))).arg(int(std::floor(inPicture.y()))));
+        QCOMPARE(QList<int>({w->Xn, w->Yn}), QList<int>({int(std::floor(inPicture.x())), int(std::floor(inPicture.y()))}));
+        m.release(outside, Qt::ShiftModifier);
+        QCOMPARE(w->haniSwth, kOff);
     }
 };
 

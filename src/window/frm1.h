@@ -65,7 +65,7 @@ class frm1 : public QWidget {
     QString b;                   // a as eight hexadecimal digits
     Integer c = 0;               // density of the probed pixel, 0..255
     Integer kara = 0;            // lower end of the density range
-    Integer made = 255;          // upper end of the density range
+    Integer made = 0;            // upper end of the density range (start-up sets 255)
     double kazu = 0;             // pixels of the last scan inside the range
     double ten = 0;              // all pixels of the last scan
     std::array<Long, 52> dosu{}; // histogram of the last scan, bin Int(d / 5)
