@@ -71,7 +71,8 @@ std::uint64_t memoryRead(const QImage& img) {
     std::vector<std::uint64_t> sums(slices.size());
     forEachSlice(slices, [&](const RowSlice& s) {
         std::uint64_t a = 0;
-        for (qsizetype i = qsizetype(s.begin) * 4096; i < qsizetype(s.end) * 4096; ++i) a += bits[i];
+        for (qsizetype i = qsizetype(s.begin) * 4096; i < qsizetype(s.end) * 4096; ++i)
+            a += bits[i];
         sums[size_t(s.index)] = a;
     });
     std::uint64_t t = 0;
@@ -85,7 +86,8 @@ QImage plainStretch(const QImage& src, int w, int h) {
     std::vector<int> col(static_cast<size_t>(w));
     for (int x = 0; x < w; ++x) col[size_t(x)] = int((x + 0.5) * src.width() / w);
     for (int y = 0; y < h; ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(int((y + 0.5) * src.height() / h)));
+        const auto* in =
+            reinterpret_cast<const QRgb*>(src.constScanLine(int((y + 0.5) * src.height() / h)));
         auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < w; ++x) o[x] = in[col[size_t(x)]];
     }
@@ -106,7 +108,8 @@ struct Samples {
 };
 
 // Rounds of (product, reference), interleaved; prints medians and the spread of the ratio.
-template <typename P, typename R> void compare(const char* what, int rounds, P product, R reference) {
+template <typename P, typename R>
+void compare(const char* what, int rounds, P product, R reference) {
     Samples p, r, ratio;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
@@ -162,21 +165,24 @@ int main(int argc, char** argv) {
             double sink = 0;
             char what[96];
             std::snprintf(what, sizeof what, "scan %s, marks off / fair loop", size);
-            compare(what, 5, [&] { w.cmdScan_Click(); },
-                    [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
+            compare(
+                what, 5, [&] { w.cmdScan_Click(); },
+                [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
             std::snprintf(what, sizeof what, "memory-read limit %s / fair loop", size);
-            compare(what, 5, [&] { sink += double(memoryRead(*pic)); },
-                    [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
+            compare(
+                what, 5, [&] { sink += double(memoryRead(*pic)); },
+                [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
             // Marks on a picture shared with the undo copy, as after opening a file.
             w.chk1->setChecked(true);
             std::snprintf(what, sizeof what, "scan %s, marks on (shared) / fair loop", size);
-            compare(what, 5,
-                    [&] {
-                        w.picMain->setPicture(*pic);
-                        w.picSub1->setPicture(w.picMain->Picture());
-                        w.cmdScan_Click();
-                    },
-                    [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
+            compare(
+                what, 5,
+                [&] {
+                    w.picMain->setPicture(*pic);
+                    w.picSub1->setPicture(w.picMain->Picture());
+                    w.cmdScan_Click();
+                },
+                [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
             if (sink < 0) std::printf("?");
         }
 
@@ -201,12 +207,13 @@ int main(int argc, char** argv) {
 
         // Opening a 12 MP JPEG and showing it, against a plain load of the same file.
         w.CommonDialog1.scriptedAnswer = [&](const CommonDialog&) { return QStringList{jpeg}; };
-        compare("open 12 MP JPEG, repainted / QImage load", 5,
-                [&] {
-                    w.cmdHiraku_Click();
-                    w.repaint();
-                },
-                [&] { QImage img(jpeg); });
+        compare(
+            "open 12 MP JPEG, repainted / QImage load", 5,
+            [&] {
+                w.cmdHiraku_Click();
+                w.repaint();
+            },
+            [&] { QImage img(jpeg); });
 
         // A selection drag: each pointer move, handled and painted.
         for (const QImage* pic : {&mp12, &mp50}) {
@@ -228,13 +235,14 @@ int main(int argc, char** argv) {
         }
 
         // 「大」 on 12 MP against a plain stretch to the same size.
-        compare("「大」 on 12 MP / plain nearest stretch", 5,
-                [&] {
-                    w.picMain->setPicture(mp12);
-                    w.picSub1->setPicture(w.picMain->Picture());
-                    w.cmdDai_Click();
-                },
-                [&] { plainStretch(mp12, 4400, 3300); });
+        compare(
+            "「大」 on 12 MP / plain nearest stretch", 5,
+            [&] {
+                w.picMain->setPicture(mp12);
+                w.picSub1->setPicture(w.picMain->Picture());
+                w.cmdDai_Click();
+            },
+            [&] { plainStretch(mp12, 4400, 3300); });
     }
 
     // Memory, in a window of its own: after opening a 12 MP BMP, and after a marked scan.
@@ -255,8 +263,9 @@ int main(int argc, char** argv) {
         w.chk1->setChecked(true);
         w.cmdScan_Click();
         const long scanned = statusKb("VmHWM:");
-        std::printf("memory above the idle window, in decoded pictures: opened %.2f, marked scan %.2f\n",
-                    double(opened - idle) / decoded, double(scanned - idle) / decoded);
+        std::printf(
+            "memory above the idle window, in decoded pictures: opened %.2f, marked scan %.2f\n",
+            double(opened - idle) / decoded, double(scanned - idle) / decoded);
     }
     return 0;
 }

@@ -186,7 +186,8 @@ class TestScan : public QObject {
         QFETCH(int, channel);
         QFETCH(QRgb, colour);
         auto w = openWindow();
-        const double px = (w->picGraph->width() - 4) / 300.0, py = (w->picGraph->height() - 4) / 10000.0;
+        const double px = (w->picGraph->width() - 4) / 300.0,
+                     py = (w->picGraph->height() - 4) / 10000.0;
         auto at = [px](int units) { return int(std::floor(units * px + 0.5)); };
         // A bin whose bar lands on another pixel column when moved one unit left.
         int bin = 0;
@@ -212,14 +213,16 @@ class TestScan : public QObject {
         w->picMain->setPicture(patterned(1000, 2000, 3));
         w->scanFrameMs = 0;
         QThreadPool::globalInstance()->setMaxThreadCount(1);
-        const auto restore = qScopeGuard([] { QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount()); });
+        const auto restore = qScopeGuard(
+            [] { QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount()); });
         int frames = 0;
         bool shown = true, rulerHidden = true;
         connect(w->ProgressBar1, &QProgressBar::valueChanged, w.get(), [&](int v) {
             ++frames;
             shown = shown && w->ProgressBar1->isVisible() && w->ProgressBar1->maximum() == 2000;
             rulerHidden = rulerHidden && !w->picSen->isVisible();
-            if (v < 1999) QCOMPARE(w->lbl2->text(), QStringLiteral("X=999  Y=%1").arg(v)); // the row reached
+            if (v < 1999)
+                QCOMPARE(w->lbl2->text(), QStringLiteral("X=999  Y=%1").arg(v)); // the row reached
         });
         w->cmdScan_Click();
         QVERIFY(frames >= 3);

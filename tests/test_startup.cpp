@@ -113,7 +113,8 @@ class TestStartup : public QObject {
         // And that is what the boxes show.
         const std::array<QString, 4> all = {t0, t1, t2, t3};
         for (size_t i = 0; i < 4; ++i)
-            QCOMPARE(w->txt1[i]->toPlainText(), QString(all[i]).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            QCOMPARE(w->txt1[i]->toPlainText(),
+                     QString(all[i]).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         QVERIFY(!t0.endsWith(u"\r\n"));
         QCOMPARE(
             porkHelpText(),
@@ -202,11 +203,15 @@ class TestStartup : public QObject {
         RealMouse m{w->picMain};
         RealMouse::stamp += 10000;
         m.press(RealMouse::onBox(10, 10), Qt::ShiftModifier);
-        const QPointF outside = w->picMain->mapFrom(w.get(), QPointF(w->width() - 3, w->height() - 3));
+        const QPointF outside =
+            w->picMain->mapFrom(w.get(), QPointF(w->width() - 3, w->height() - 3));
         m.move(outside, Qt::ShiftModifier);
         const QPointF inPicture = outside - QPointF(PictureBox::kBorder, PictureBox::kBorder);
-        QCOMPARE(w->lbl2->text(), QStringLiteral("X=%1  Y=%2").arg(int(std::floor(inPicture.x()))).arg(int(std::floor(inPicture.y()))));
-        QCOMPARE(QList<int>({w->Xn, w->Yn}), QList<int>({int(std::floor(inPicture.x())), int(std::floor(inPicture.y()))}));
+        QCOMPARE(w->lbl2->text(), QStringLiteral("X=%1  Y=%2")
+                                      .arg(int(std::floor(inPicture.x())))
+                                      .arg(int(std::floor(inPicture.y()))));
+        QCOMPARE(QList<int>({w->Xn, w->Yn}),
+                 QList<int>({int(std::floor(inPicture.x())), int(std::floor(inPicture.y()))}));
         m.release(outside, Qt::ShiftModifier);
         QCOMPARE(w->haniSwth, kOff);
     }
