@@ -84,6 +84,8 @@ class TestPictureBox : public QObject {
         QCOMPARE(fixed->size(), QSize(44, 14));
         QCOMPARE(fixed->GetPixel(5, 5), 0x1E140A);
         QCOMPARE(fixed->GetPixel(35, 5), 0xFFFFFF);
+        fixed->setAutoSize(true); // turned on later, it fits the box to the picture it has
+        QCOMPARE(fixed->size(), QSize(34, 24));
 
         // Image copies the current look, drawings included.
         b->PSet(3, 3, 0x00FF00);
@@ -169,6 +171,7 @@ class TestPictureBox : public QObject {
         QCOMPARE(countPixels(b->Image(), qRgb(0, 0, 0)), 29);
         b->Cls();
         QCOMPARE(b->CurrentX(), 0.0);
+        QCOMPARE(b->CurrentY(), 0.0);
         b->setDrawStyle(PictureBox::Dotted);
         b->Line(0, 5, 19, 5);
         QCOMPARE(countPixels(b->Image(), qRgb(0, 0, 0)), 10); // two on, two off
@@ -188,6 +191,12 @@ class TestPictureBox : public QObject {
         b->PSet(7, 8, 0x00FFFF);
         QCOMPARE(countPixels(b->Image(), qRgb(255, 255, 0)), 1);
         QCOMPARE(b->GetPixel(7, 8), 0x00FFFF);
+        b->Cls();
+        b->setDrawWidth(4); // a point of width 4: a disc of about pi * 4 pixels
+        b->PSet(20, 15, 0x00FFFF);
+        const int dot = countPixels(b->Image(), qRgb(255, 255, 0));
+        QVERIFY2(dot >= 9 && dot <= 16, qPrintable(QString::number(dot)));
+        QCOMPARE(countPixels(b->Image(), qRgb(255, 255, 0), QRect(18, 13, 5, 5)), dot);
     }
 
     void userScale() {

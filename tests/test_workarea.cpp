@@ -67,6 +67,13 @@ class TestWorkArea : public QObject {
         g.move(to.x(), to.y(), Qt::ShiftModifier);
         QCOMPARE(w->lbl2->text(),
                  QStringLiteral("X=%1  Y=%2").arg(to.x()).arg(to.y())); // readouts follow
+        // The probe reads the bare pixel under the pointer, a corner of the band.
+        const QRgb under = picture.pixel(to);
+        QCOMPARE(w->a, Long(qRed(under) | qGreen(under) << 8 | qBlue(under) << 16));
+        // The band leaves the box drawing 1 pixel wide, dotted, white, xor.
+        QCOMPARE(QList<int>({w->picMain->DrawWidth(), w->picMain->DrawStyle(),
+                             w->picMain->DrawMode(), w->picMain->ForeColor()}),
+                 QList<int>({1, PictureBox::Dotted, PictureBox::XorPen, 0xFFFFFF}));
         g.release(to.x(), to.y(), Qt::ShiftModifier);
         QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}),
                  QList<int>({from.x(), from.y(), to.x(), to.y()})); // as dragged
@@ -88,12 +95,20 @@ class TestWorkArea : public QObject {
         QCOMPARE(img.pixel(20, 20), picture.pixel(20, 20)); // off the last band
     }
 
+    // Only Shift keeps the band going: with Ctrl or Alt instead, a move probes.
+    void shiftLetGoDuringDrag_data() {
+        QTest::addColumn<Qt::KeyboardModifiers>("instead");
+        QTest::newRow("no key") << Qt::KeyboardModifiers();
+        QTest::newRow("Ctrl") << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("Alt") << Qt::KeyboardModifiers(Qt::AltModifier);
+    }
     void shiftLetGoDuringDrag() {
+        QFETCH(Qt::KeyboardModifiers, instead);
         Gesture g = gesture();
         g.press(10, 10, Qt::ShiftModifier);
         g.move(20, 20, Qt::ShiftModifier);
         const QImage band = w->picMain->ScreenLook();
-        g.move(25, 26); // Shift let go: the band freezes, the move probes
+        g.move(25, 26, instead); // Shift let go: the band freezes, the move probes
         QCOMPARE(w->picMain->ScreenLook(), band);
         QCOMPARE(QList<int>({w->Xn, w->Yn}), QList<int>({20, 20}));
         QCOMPARE(w->lbl2->text(), QStringLiteral("X=25  Y=26"));
@@ -165,6 +180,70 @@ class TestWorkArea : public QObject {
         g.click(30, 30);
         QCOMPARE(w->picMain->Image(), picture);
         QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({0, 0, 0, 0}));
+    }
+
+    // The undo copy becomes the picture itself, not a drawing over it: a plain
+    // press afterwards clears drawings back to it.
+    void undoCopyBecomesThePicture() {
+        const QImage earlier = patterned(60, 50, 4);
+        QVERIFY(earlier != picture);
+        w->picSub1->setPicture(earlier);
+        gesture().click(12, 7, Qt::ShiftModifier);
+        QCOMPARE(w->picMain->Image(), earlier);
+        w->hscl2->assignValue(0);
+        gesture().click(30, 30);
+        QCOMPARE(w->picMain->Image(), earlier);
+        QCOMPARE(w->picMain->Picture(), earlier);
+    }
+
+    // After the band's dotted style, a pen stroke is solid and the band's width
+    // gives way to the pen's.
+    void penAfterBand() {
+        stroke(5);
+        Gesture g = gesture();
+        g.press(2, 40, Qt::ShiftModifier);
+        g.move(50, 45, Qt::ShiftModifier);
+        QCOMPARE(w->picMain->DrawWidth(), 1);
+        g.release(50, 45, Qt::ShiftModifier);
+        w->opt2[1]->click(); // red
+        w->hscl2->assignValue(1);
+        g.press(5, 5);
+        g.move(20, 20);
+        g.move(30, 20);
+        g.release(30, 20);
+        const QRgb red = qRgb(255, 0, 0);
+        QCOMPARE(countPixels(w->picMain->Image(), red, QRect(20, 20, 11, 1)), 11);
+        QCOMPARE(w->picMain->DrawStyle(), int(PictureBox::Solid));
+        QCOMPARE(w->picMain->DrawMode(), int(PictureBox::CopyPen));
+    }
+
+    // A selection press sets the first corner only; the second stays until a move.
+    void selectionPressKeepsTheSecondCorner() {
+        w->Xf = 5, w->Yf = 5, w->Xn = 30, w->Yn = 31;
+        Gesture g = gesture();
+        g.press(10, 12, Qt::ShiftModifier);
+        QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({10, 12, 30, 31}));
+        g.release(14, 15, Qt::ShiftModifier); // no move between
+        QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({10, 12, 30, 31}));
+    }
+
+    // A Shift press of a second button during a pen stroke starts a selection,
+    // and from then on the moves draw the band, not the pen.
+    void selectionPressDuringAStroke() {
+        w->hscl2->assignValue(4);
+        RealMouse m{w->picMain};
+        m.press(RealMouse::onBox(5, 5));
+        m.move(RealMouse::onBox(9, 9));
+        QVERIFY(w->picMain->Image() != picture);
+        m.press(RealMouse::onBox(10, 10), Qt::ShiftModifier, Qt::RightButton);
+        QCOMPARE(w->picMain->Image(), picture); // the stroke taken back
+        QCOMPARE(QList<int>({w->haniSwth, w->kakuSwth}), QList<int>({kOn, kOn}));
+        m.move(RealMouse::onBox(40, 30), Qt::ShiftModifier);
+        QCOMPARE(w->picMain->Image(), picture); // nothing painted
+        QVERIFY(w->picMain->hasOutline());
+        QCOMPARE(QList<int>({w->Xn, w->Yn}), QList<int>({40, 30}));
+        m.release(RealMouse::onBox(40, 30), Qt::ShiftModifier, Qt::RightButton);
+        m.release(RealMouse::onBox(40, 30));
     }
 
     void penPressWithoutMoving() {
