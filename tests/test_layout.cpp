@@ -11,10 +11,6 @@
 #include <QtEndian>
 
 namespace {
-QRect px(int l, int t, int w, int h) {
-    return QRect(tw(l), tw(t), tw(w), tw(h));
-}
-
 QString textOf(QWidget* w) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
     if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
@@ -30,6 +26,17 @@ int channelCount(const QImage& img, int channel, int lo, QRect area = {}) {
             n += (channel == 0 ? qRed(p) : channel == 1 ? qGreen(p) : qBlue(p)) >= lo;
         }
     return n;
+}
+
+// What a control shows as its background: a picture box's back colour, a button's
+// face as drawn, the filled background of the rest; 0 when it lets its container show.
+QRgb backgroundOf(QWidget* w) {
+    if (auto* box = qobject_cast<PictureBox*>(w)) return toQRgb(box->BackColor());
+    if (qobject_cast<QPushButton*>(w)) return w->grab().toImage().pixel(2, 2) | 0xFF000000u;
+    if (qobject_cast<QAbstractButton*>(w)) // right of the indicator
+        return w->grab().toImage().pixel(w->width() - 1, 0) | 0xFF000000u;
+    if (!w->autoFillBackground()) return 0;
+    return w->palette().color(w->backgroundRole()).rgb();
 }
 } // namespace
 
@@ -77,61 +84,59 @@ class TestLayout : public QObject {
             QTest::newRow(n) << QString(n) << QString(k) << QString(c) << g << QString::fromUtf8(t)
                              << QString::fromUtf8(tip) << v;
         };
-        row("txt1(3)", "TextBox", "window", px(1680, 4440, 735, 1605));
-        row("txt1(2)", "TextBox", "window", px(6000, 2400, 3015, 2175));
-        row("txt1(1)", "TextBox", "window", px(6000, 360, 3015, 1850));
-        row("txt1(0)", "TextBox", "window", px(3120, 4800, 5415, 1416));
-        row("picMain", "PictureBox", "window", px(1800, 200, 4140, 4530), "",
+        row("txt1(3)", "TextBox", "window", QRect(112, 296, 49, 107));
+        row("txt1(2)", "TextBox", "window", QRect(400, 160, 201, 145));
+        row("txt1(1)", "TextBox", "window", QRect(400, 24, 201, 123));
+        row("txt1(0)", "TextBox", "window", QRect(208, 320, 361, 94));
+        row("picMain", "PictureBox", "window", QRect(120, 13, 276, 302), "",
             "Shift+ドラッグでスキャン範囲指定、Shift+クリックで消");
-        row("fra1", "Frame", "window", px(150, 120, 1470, 5350));
-        row("chk1", "CheckBox", "fra1", px(1200, 3600, 132, 252), "",
+        row("fra1", "Frame", "window", QRect(10, 8, 98, 357));
+        row("chk1", "CheckBox", "fra1", QRect(80, 240, 9, 17), "",
             "チェックで選択濃度の結果を黄色に替えます");
-        row("cmdRet", "CommandButton", "fra1", px(1080, 4250, 270, 300), "戻",
+        row("cmdRet", "CommandButton", "fra1", QRect(72, 283, 18, 20), "戻",
             "1度だけ豚肉の画が出ます");
-        row("hscl2", "HScrollBar", "fra1", px(100, 4400, 920, 132));
-        row("hscl1(1)", "HScrollBar", "fra1", px(240, 2208, 1092, 110));
-        row("hscl1(0)", "HScrollBar", "fra1", px(100, 2076, 1092, 110));
-        row("opt1(3)", "OptionButton", "fra1", px(150, 2952, 180, 180), "", "青の量");
-        row("opt1(2)", "OptionButton", "fra1", px(150, 2772, 180, 180), "", "緑の量");
-        row("opt1(1)", "OptionButton", "fra1", px(150, 2592, 180, 180), "", "赤の量");
-        row("cmdSyo", "CommandButton", "fra1", px(1060, 4650, 290, 252), "小",
+        row("hscl2", "HScrollBar", "fra1", QRect(7, 293, 61, 9));
+        row("hscl1(1)", "HScrollBar", "fra1", QRect(16, 147, 73, 7));
+        row("hscl1(0)", "HScrollBar", "fra1", QRect(7, 138, 73, 7));
+        row("opt1(3)", "OptionButton", "fra1", QRect(10, 197, 12, 12), "", "青の量");
+        row("opt1(2)", "OptionButton", "fra1", QRect(10, 185, 12, 12), "", "緑の量");
+        row("opt1(1)", "OptionButton", "fra1", QRect(10, 173, 12, 12), "", "赤の量");
+        row("cmdSyo", "CommandButton", "fra1", QRect(71, 310, 19, 17), "小",
             "10%小さくします（Shiftで50%)");
-        row("cmdDai", "CommandButton", "fra1", px(740, 4650, 290, 252), "大", "10%大きくします");
-        row("picSen", "PictureBox", "fra1", px(100, 1776, 1250, 240), "",
-            "下のバーで濃度範囲を設定");
-        row("cmdEND", "CommandButton", "fra1", px(100, 4980, 1250, 252), "終了", "終わります");
-        row("cmdScan", "CommandButton", "fra1", px(120, 3612, 1008, 252), "スキャン",
+        row("cmdDai", "CommandButton", "fra1", QRect(49, 310, 19, 17), "大", "10%大きくします");
+        row("picSen", "PictureBox", "fra1", QRect(7, 118, 83, 16), "", "下のバーで濃度範囲を設定");
+        row("cmdEND", "CommandButton", "fra1", QRect(7, 332, 83, 17), "終了", "終わります");
+        row("cmdScan", "CommandButton", "fra1", QRect(8, 241, 67, 17), "スキャン",
             "ピクセル単位でスキャンします");
-        row("cmdHiraku", "CommandButton", "fra1", px(100, 4650, 590, 252), "開く",
+        row("cmdHiraku", "CommandButton", "fra1", QRect(7, 310, 39, 17), "開く",
             "画像を取込みます");
-        row("picIro", "PictureBox", "fra1", px(100, 3156, 1250, 250), "",
+        row("picIro", "PictureBox", "fra1", QRect(7, 210, 83, 17), "",
             "RGB(0.0.0)は黒、（255.255.255）は白です");
-        row("picGraph", "PictureBox", "fra1", px(100, 200, 1250, 1476));
-        row("lbl4", "Label", "picGraph", px(0, 120, 1212, 972).translated(2, 2),
+        row("picGraph", "PictureBox", "fra1", QRect(7, 13, 83, 98));
+        row("lbl4", "Label", "picGraph", QRect(0, 8, 81, 65).translated(2, 2),
             "ここをクリックすると、グラフを消して文字だけになります");
-        row("ProgressBar1", "QProgressBar", "fra1", px(100, 1770, 1250, 240), "", "",
+        row("ProgressBar1", "QProgressBar", "fra1", QRect(7, 118, 83, 16), "", "",
             false); // moved at start-up
-        row("opt1(0)", "OptionButton", "fra1", px(60, 2376, 680, 180), "RGB=");
-        row("fra2", "Frame", "fra1", px(150, 4000, 1212, 200));
+        row("opt1(0)", "OptionButton", "fra1", QRect(4, 158, 45, 12), "RGB=");
+        row("fra2", "Frame", "fra1", QRect(10, 267, 81, 13));
         for (int i = 4; i >= 0; --i) {
             const char* tips[] = {"白", "赤", "緑", "青", "黒"};
+            const int lefts[] = {0, 17, 33, 50, 67};
             const QByteArray n = QStringLiteral("opt2(%1)").arg(i).toLatin1();
             QTest::newRow(n.constData()) << QString(n) << "OptionButton"
-                                         << "fra2" << px(250 * i, 0, 150, 180) << "Option2"
+                                         << "fra2" << QRect(lefts[i], 0, 10, 12) << "Option2"
                                          << QString::fromUtf8(tips[i]) << true;
         }
-        row("Line1(1)", "LineControl", "fra1",
-            QRect(QPoint(tw(50), tw(4600)), QPoint(tw(1400), tw(4600))));
-        row("Line1(0)", "LineControl", "fra1",
-            QRect(QPoint(tw(50), tw(3950)), QPoint(tw(1400), tw(3950))));
-        row("lbl3", "Label", "fra1", px(120, 4200, 1032, 228), "白：太さ＝0", "ペンの直径");
-        row("lbl1(0)", "Label", "fra1", px(800, 2364, 648, 168));
-        row("lbl1(3)", "Label", "fra1", px(480, 2940, 804, 204), "B=");
-        row("lbl2", "Label", "fra1", px(96, 3396, 1296, 204), "X=     Y=");
-        row("lbl1(1)", "Label", "fra1", px(480, 2580, 804, 204), "R=");
-        row("lbl1(2)", "Label", "fra1", px(480, 2760, 804, 204), "G=");
-        row("picSub2", "PictureBox", "window", px(3960, 2520, 5160, 3810), "", "", false);
-        row("picSub1", "PictureBox", "window", px(1680, 4440, 970, 490), "", "", false);
+        row("Line1(1)", "LineControl", "fra1", QRect(QPoint(3, 307), QPoint(93, 307)));
+        row("Line1(0)", "LineControl", "fra1", QRect(QPoint(3, 263), QPoint(93, 263)));
+        row("lbl3", "Label", "fra1", QRect(8, 280, 69, 15), "白：太さ＝0", "ペンの直径");
+        row("lbl1(0)", "Label", "fra1", QRect(53, 158, 43, 11));
+        row("lbl1(3)", "Label", "fra1", QRect(32, 196, 54, 14), "B=");
+        row("lbl2", "Label", "fra1", QRect(6, 226, 86, 14), "X=     Y=");
+        row("lbl1(1)", "Label", "fra1", QRect(32, 172, 54, 14), "R=");
+        row("lbl1(2)", "Label", "fra1", QRect(32, 184, 54, 14), "G=");
+        row("picSub2", "PictureBox", "window", QRect(264, 168, 344, 254), "", "", false);
+        row("picSub1", "PictureBox", "window", QRect(112, 296, 65, 33), "", "", false);
         row("lblPath", "Label", "window", QRect(), "Path取得用", "", false);
     }
     void controls() {
@@ -152,6 +157,61 @@ class TestLayout : public QObject {
         QCOMPARE(textOf(c), text);
         QCOMPARE(c->toolTip(), tip);
         QCOMPARE(c->isVisible(), visible);
+    }
+
+    // Fonts and colours as laid out; point size 0 is the toolkit's default font.
+    void looks_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<QRgb>("background");
+        QTest::addColumn<int>("drawing");
+        const QRgb lightGreen = qRgb(192, 255, 192), green = qRgb(0, 255, 0),
+                   white = qRgb(255, 255, 255);
+        const QString ui = QStringLiteral("MS UI Gothic");
+        auto row = [](const char* n, const QString& f, double pt, QRgb bg, int drawing = -1) {
+            QTest::newRow(n) << QString(n) << f << pt << bg << drawing;
+        };
+        for (const char* t : {"txt1(0)", "txt1(1)", "txt1(2)", "txt1(3)"})
+            row(t, ui, 9.75, lightGreen);
+        row("window", {}, 0, lightGreen);
+        row("picMain", {}, 0, white, 0x00FFFF);
+        row("fra1", {}, 0, lightGreen);
+        row("chk1", {}, 0, lightGreen);
+        row("cmdRet", ui, 7.5, green);
+        for (const char* o : {"opt1(0)", "opt1(1)", "opt1(2)", "opt1(3)"})
+            row(o, ui, 7.5, lightGreen);
+        for (const char* b : {"cmdSyo", "cmdDai", "cmdEND", "cmdScan", "cmdHiraku"})
+            row(b, ui, 9, green);
+        row("picSen", ui, 9, white, 0xFF0000);
+        row("picIro", {}, 0, white);
+        row("picGraph", ui, 9, white); // start-up's range drawing has made it grey
+        row("lbl4", QStringLiteral("ＭＳ Ｐゴシック"), 9.75, 0);
+        row("fra2", {}, 0, lightGreen);
+        for (const char* o : {"opt2(0)", "opt2(1)", "opt2(2)", "opt2(3)", "opt2(4)"})
+            row(o, {}, 0, lightGreen);
+        row("lbl3", ui, 7.5, lightGreen);
+        row("lbl1(0)", ui, 7.5, 0);
+        for (const char* l : {"lbl1(1)", "lbl1(2)", "lbl1(3)", "lbl2"}) row(l, ui, 9, 0);
+        row("picSub2", {}, 0, white);
+        row("picSub1", {}, 0, white);
+    }
+    void looks() {
+        QFETCH(QString, name);
+        QFETCH(QString, family);
+        QFETCH(double, points);
+        QFETCH(QRgb, background);
+        QFETCH(int, drawing);
+        QWidget* c = control(name);
+        if (!family.isEmpty()) {
+            QCOMPARE(c->font().family(), family);
+            QCOMPARE(c->font().pointSizeF(), points);
+            QCOMPARE(c->font().weight(), QFont::Normal);
+        } else {
+            QCOMPARE(c->font().pointSizeF(), QApplication::font().pointSizeF());
+        }
+        QCOMPARE(backgroundOf(c), background);
+        if (drawing >= 0) QCOMPARE(qobject_cast<PictureBox*>(c)->ForeColor(), drawing);
     }
 
     void window() {
@@ -185,11 +245,18 @@ class TestLayout : public QObject {
 
     void stacking() {
         // The first listed of overlapping windowed controls lies above.
-        QWidget* top = w->childAt(tw(1800) + 5, tw(4530));
+        QWidget* top = w->childAt(125, 302);
         QVERIFY(top == w->txt1[3] || top->parentWidget() == w->txt1[3]);
         // Labels lie beneath the windowed controls of their container.
-        QCOMPARE(w->fra1->childAt(tw(700), 226), w->picIro); // where the two overlap
-        QCOMPARE(w->fra1->childAt(tw(700), tw(3500)), w->lbl2);
+        QCOMPARE(w->fra1->childAt(47, 226), w->picIro); // where the two overlap
+        QCOMPARE(w->fra1->childAt(47, 233), w->lbl2);
+        // A picture that grows the work area under the help texts: they stay on top.
+        const QImage start = w->picMain->Picture();
+        w->picMain->setPicture(solid(500, 400, qRgb(1, 2, 3)));
+        QCOMPARE(w->childAt(300, 330), w->txt1[0]->viewport());
+        QCOMPARE(w->childAt(450, 200), w->txt1[2]->viewport());
+        QCOMPARE(w->childAt(300, 300), w->picMain);
+        w->picMain->setPicture(start);
     }
 
     void tabOrderAndFocus() {
