@@ -5,7 +5,6 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pixanta"));
     prepareApplication();
     frm1 window;
     window.show();

@@ -123,11 +123,13 @@ class TestImageOps : public QObject {
         const QString path = writeFile(dir.filePath(QStringLiteral("bad.jpg")), bytes);
         drawSomething();
         scanAndSelect();
+        w->cmdDai->setFocus();
         const QImage look = w->picMain->Image(), undo = w->picSub1->Image();
         const double ten = w->ten, kazu = w->kazu;
         MessageWatch watch;
         watch.arm();
         open({path});
+        QTRY_COMPARE(QApplication::focusWidget(), w->cmdScan);
         QCOMPARE(w->picMain->Image(), look);
         QCOMPARE(w->picSub1->Image(), undo);
         QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({0, 0, 0, 0}));
@@ -147,11 +149,18 @@ class TestImageOps : public QObject {
             writeFile(dir.filePath(QStringLiteral("ok.bmp")), encoded(patterned(30, 30, 2), "BMP"));
         open({path});
         drawSomething();
+        scanAndSelect();
+        w->cmdDai->setFocus();
         const QImage look = w->picMain->Image(), undo = w->picSub1->Image();
         open({}); // cancelled: the dialog still reports the last file
         QCOMPARE(w->picMain->Image(), look);
         QCOMPARE(w->picSub1->Image(), undo);
         QCOMPARE(w->lblPath->text(), path);
+        // The other steps still run: rectangle and graph cleared, the focus on the scan.
+        QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({0, 0, 0, 0}));
+        QCOMPARE(countPixels(w->picGraph->ScreenLook(), qRgb(255, 255, 255)),
+                 w->picGraph->ScreenLook().width() * w->picGraph->ScreenLook().height());
+        QTRY_COMPARE(QApplication::focusWidget(), w->cmdScan);
     }
 
     void severalFilesTakeTheFirst() {
@@ -334,10 +343,11 @@ class TestImageOps : public QObject {
         QCOMPARE(watch.text, QStringLiteral("画像が大きすぎます"));
         QCOMPARE(watch.icon, int(QMessageBox::NoIcon));
         QCOMPARE(watch.buttons, int(QMessageBox::Ok));
-        QCOMPARE(watch.title, QApplication::applicationDisplayName());
+        QCOMPARE(watch.title, QStringLiteral("Pixanta"));
         QCOMPARE(w->picMain->Image(), look); // nothing lost
         QCOMPARE(w->picSub1->Image(), undo);
         QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({1, 1, 2, 2}));
+        QCOMPARE(w->focusWidget(), w->cmdDai); // the focus stays where the click put it
         // Shrinking still works afterwards.
         QTest::mouseClick(w->cmdSyo, Qt::LeftButton, Qt::ShiftModifier);
         QCOMPARE(w->picMain->Picture().size(), QSize(15000, 2));
@@ -366,7 +376,11 @@ class TestImageOps : public QObject {
         // Later presses bring back the map, again and again.
         for (int press = 0; press < 2; ++press) {
             w->cmdDai_Click(); // what was zoomed after the swap is gone too
+            w->Xf = 2, w->Yf = 3, w->Xn = 6, w->Yn = 7;
+            w->cmdSyo->setFocus();
             w->cmdRet_Click();
+            QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({0, 0, 0, 0}));
+            QTRY_COMPARE(QApplication::focusWidget(), w->cmdScan);
             QCOMPARE(w->picMain->Image(), map);
             QCOMPARE(w->picSub1->Picture(), map);
             QVERIFY(!w->txt1[0]->isVisible());

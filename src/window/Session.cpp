@@ -7,6 +7,8 @@
 #include <QTranslator>
 
 void prepareApplication() {
+    // The title of the messages and dialogs that have none of their own.
+    QCoreApplication::setApplicationName(QStringLiteral("Pixanta"));
     // The whole interface is Japanese, whatever the system's locale: Qt's dialog,
     // its buttons and the scroll bars' menus too.
     static bool translated = false;
