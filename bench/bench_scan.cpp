@@ -11,6 +11,7 @@
 #include "window/Session.h"
 #include "window/frm1.h"
 
+#include <cstring>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -78,6 +79,18 @@ std::uint64_t memoryRead(const QImage& img) {
     std::uint64_t t = 0;
     for (auto v : sums) t += v;
     return t;
+}
+
+// The least a marked scan of a shared picture must do: copy it into fresh memory
+// on every core (the marks then go into the copy).
+QImage freshCopy(const QImage& img) {
+    QImage out(img.size(), img.format());
+    auto slices = sliceRows(0, img.height(), 64);
+    forEachSlice(slices, [&](const RowSlice& s) {
+        std::memcpy(out.scanLine(s.begin), img.constScanLine(s.begin),
+                    size_t(img.bytesPerLine()) * size_t(s.end - s.begin));
+    });
+    return out;
 }
 
 // The plain single-thread nearest-neighbour stretch a zoom is weighed against.
@@ -183,6 +196,18 @@ int main(int argc, char** argv) {
                     w.cmdScan_Click();
                 },
                 [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
+            std::snprintf(what, sizeof what, "scan %s, marks on (shared) / fresh copy", size);
+            compare(
+                what, 5,
+                [&] {
+                    w.picMain->setPicture(*pic);
+                    w.picSub1->setPicture(w.picMain->Picture());
+                    w.cmdScan_Click();
+                },
+                [&] {
+                    w.picMain->setPicture(*pic); // the earlier copy goes, as in the scan
+                    sink += freshCopy(*pic).constBits()[7];
+                });
             if (sink < 0) std::printf("?");
         }
 
