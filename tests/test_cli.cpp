@@ -279,8 +279,14 @@ class TestCli : public QObject {
         QCOMPARE(r.out.count(QLatin1Char('\n')), 10001);
         rusage use{};
         getrusage(RUSAGE_CHILDREN, &use);
-        // Held whole, the 10,000 pictures would be 6.4 GB.
-        QVERIFY2(use.ru_maxrss < 150 * 1024, qPrintable(QString::number(use.ru_maxrss)));
+        // Held whole, the 10,000 pictures would be 6.4 GB. The address sanitizer's
+        // shadow and quarantine add a few hundred MB of their own.
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr long limitKb = 1024 * 1024;
+#else
+        constexpr long limitKb = 150 * 1024;
+#endif
+        QVERIFY2(use.ru_maxrss < limitKb, qPrintable(QString::number(use.ru_maxrss)));
     }
 };
 

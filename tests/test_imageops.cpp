@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -351,6 +352,62 @@ class TestImageOps : public QObject {
         // Shrinking still works afterwards.
         QTest::mouseClick(w->cmdSyo, Qt::LeftButton, Qt::ShiftModifier);
         QCOMPARE(w->picMain->Picture().size(), QSize(15000, 2));
+    }
+
+    // A file dropped on the window, over any of its controls, opens as if chosen
+    // in the dialog; of several, the first; what is no picture changes nothing.
+    void dropOpens_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("over");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("one picture, on the work area") << QStringList{"p.bmp"} << "picMain" << true;
+        QTest::newRow("one picture, on a help text") << QStringList{"p.bmp"} << "txt1" << true;
+        QTest::newRow("two, the first taken") << QStringList{"p.bmp", "q.bmp"} << "picMain" << true;
+        QTest::newRow("no picture first") << QStringList{"t.txt", "p.bmp"} << "picMain" << false;
+    }
+    void dropOpens() {
+        QFETCH(QStringList, names);
+        QFETCH(QString, over);
+        QFETCH(bool, opens);
+        const QImage p = patterned(33, 21, 4), q = solid(9, 9, qRgb(9, 9, 9));
+        writeFile(dir.filePath(QStringLiteral("p.bmp")), encoded(p, "BMP"));
+        writeFile(dir.filePath(QStringLiteral("q.bmp")), encoded(q, "BMP"));
+        writeFile(dir.filePath(QStringLiteral("t.txt")), "not a picture");
+        drawSomething();
+        scanAndSelect();
+        w->cmdDai->setFocus();
+        const QImage look = w->picMain->Image(), undo = w->picSub1->Image();
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& n : names) urls << QUrl::fromLocalFile(dir.filePath(n));
+        data.setUrls(urls);
+        QWidget* target = over == "txt1" ? static_cast<QWidget*>(w->txt1[1]->viewport())
+                                         : static_cast<QWidget*>(w->picMain);
+        const QPoint at = target->rect().center();
+        MessageWatch watch;
+        watch.arm();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        QCOMPARE(w->picMain->Image(), opens ? p : look);
+        QCOMPARE(w->picSub1->Image(), opens ? p : undo);
+        QCOMPARE(w->lblPath->text(), dir.filePath(names.first()));
+        QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({0, 0, 0, 0}));
+        QCOMPARE(countPixels(w->picGraph->ScreenLook(), qRgb(255, 255, 255)),
+                 w->picGraph->ScreenLook().width() * w->picGraph->ScreenLook().height());
+        QTRY_COMPARE(QApplication::focusWidget(), w->cmdScan);
+        QCOMPARE(watch.shown, 0);
+    }
+
+    // Only files are taken: dropped text is refused at the door.
+    void dropOfTextIsRefused() {
+        QMimeData data;
+        data.setText(QStringLiteral("/tmp/some.bmp"));
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(w->picMain, &enter);
+        QVERIFY(!enter.isAccepted());
     }
 
     void swap() {

@@ -171,6 +171,59 @@ QByteArray patched(QByteArray b, int at, qint64 v) {
     return b;
 }
 
+// An Exif APP1 segment holding one orientation tag, as a camera writes it.
+QByteArray withOrientation(const QByteArray& jpeg, int orientation) {
+    QByteArray exif("Exif\0\0II*\0\x08\0\0\0", 14); // little-endian TIFF, IFD at 8
+    exif.append("\x01\0", 2);                       // one entry
+    exif.append("\x12\x01\x03\0\x01\0\0\0", 8);     // 0x0112, SHORT, count 1
+    exif.append(char(orientation)).append(QByteArray(3, '\0'));
+    exif.append(QByteArray(4, '\0')); // no next IFD
+    return withSegment(jpeg, '\xE1', exif);
+}
+
+// Where a shown pixel comes from in the stored picture, for each orientation tag.
+QPoint storedPoint(int orientation, int x, int y, int w, int h) {
+    switch (orientation) {
+    case 2:
+        return {w - 1 - x, y}; // mirrored
+    case 3:
+        return {w - 1 - x, h - 1 - y}; // half a turn
+    case 4:
+        return {x, h - 1 - y}; // flipped
+    case 5:
+        return {y, x}; // mirrored, then a quarter anticlockwise
+    case 6:
+        return {y, h - 1 - x}; // a quarter clockwise
+    case 7:
+        return {w - 1 - y, h - 1 - x}; // mirrored, then a quarter clockwise
+    case 8:
+        return {w - 1 - y, x}; // a quarter anticlockwise
+    default:
+        return {x, y};
+    }
+}
+
+// A TIFF file; with an orientation, the picture is stored with that tag.
+QByteArray tiffOf(const QImage& img, int orientation = 1) {
+    // Qt's transformations in the order of the tag's values 1 to 8.
+    constexpr QImageIOHandler::Transformation kTags[8] = {
+        QImageIOHandler::TransformationNone,
+        QImageIOHandler::TransformationMirror,
+        QImageIOHandler::TransformationRotate180,
+        QImageIOHandler::TransformationFlip,
+        QImageIOHandler::TransformationFlipAndRotate90,
+        QImageIOHandler::TransformationRotate90,
+        QImageIOHandler::TransformationMirrorAndRotate90,
+        QImageIOHandler::TransformationRotate270};
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buf, "tiff");
+    writer.setTransformation(kTags[orientation - 1]);
+    writer.write(img);
+    return out;
+}
+
 } // namespace
 
 class TestLoad : public QObject {
@@ -210,6 +263,12 @@ class TestLoad : public QObject {
         QTest::newRow("rle8 bmp") << rleBmp(false);
         QTest::newRow("rle4 bmp") << rleBmp(true);
         QTest::newRow("os2 bmp") << os2Bmp();
+        QTest::newRow("tiff rgb") << tiffOf(img);
+        QTest::newRow("tiff grayscale") << tiffOf(img.convertToFormat(QImage::Format_Grayscale8));
+        QTest::newRow("tiff palette")
+            << tiffOf(img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither));
+        QTest::newRow("tiff 16-bit") << tiffOf(img.convertToFormat(QImage::Format_RGBX64));
+        QTest::newRow("webp lossless") << encoded(img, "WEBP");
         const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
         if (!convert.isEmpty()) {
             const QString png = file(encoded(img, "PNG"), "png");
@@ -230,6 +289,56 @@ class TestLoad : public QObject {
         const QImage want = qtDecode(bytes);
         QVERIFY(!want.isNull());
         QCOMPARE(got->convertToFormat(QImage::Format_RGB32), want);
+    }
+
+    // Photos stand as the camera meant: each orientation tag turns the stored
+    // picture, read here without the tag, into the one shown.
+    void upright_data() {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<bool>("tiff");
+        for (bool tiff : {false, true})
+            for (int o = 1; o <= 8; ++o)
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1 %2").arg(tiff ? "tiff" : "jpeg").arg(o)))
+                    << o << tiff;
+    }
+    void upright() {
+        QFETCH(int, orientation);
+        QFETCH(bool, tiff);
+        const QImage picture = noisy(37, 21, 5);
+        const QByteArray plain = tiff ? tiffOf(picture) : jpegOf(picture, false);
+        const auto stored = picture::load(file(plain));
+        const auto shown = picture::load(
+            file(tiff ? tiffOf(picture, orientation) : withOrientation(plain, orientation)));
+        QVERIFY(stored && shown);
+        const int w = stored->width(), h = stored->height();
+        QCOMPARE(shown->size(), orientation >= 5 ? QSize(h, w) : QSize(w, h));
+        for (int y = 0; y < shown->height(); ++y)
+            for (int x = 0; x < shown->width(); ++x)
+                QCOMPARE(shown->pixel(x, y), stored->pixel(storedPoint(orientation, x, y, w, h)));
+    }
+
+    // 16-bit samples become 8 bits as Qt converts them: v / 257 to the nearest.
+    void sixteenBitSamples() {
+        const QList<int> samples = {0, 128, 129, 385, 386, 32767, 32768, 65406, 65407, 65535};
+        const int n = int(samples.size());
+        QImage rgb(n, 1, QImage::Format_RGBX64), grey(n, 1, QImage::Format_Grayscale16);
+        for (int x = 0; x < n; ++x) {
+            const auto v = quint16(samples[x]);
+            rgb.setPixelColor(x, 0, QColor::fromRgba64(v, quint16(65535 - v), v));
+            reinterpret_cast<quint16*>(grey.scanLine(0))[x] = v;
+        }
+        const auto fromRgb = picture::load(file(tiffOf(rgb)));
+        const auto fromGrey = picture::load(file(tiffOf(grey)));
+        QVERIFY(fromRgb && fromGrey);
+        auto eight = [](int v) { return int(std::lround(v / 257.0)); };
+        for (int x = 0; x < n; ++x) {
+            const int v = samples[x];
+            const QRgb p = picture::flattened(*fromRgb).pixel(x, 0);
+            QCOMPARE(QList<int>({qRed(p), qGreen(p), qBlue(p)}),
+                     QList<int>({eight(v), eight(65535 - v), eight(v)}));
+            QCOMPARE(qRed(picture::flattened(*fromGrey).pixel(x, 0)), eight(v));
+        }
     }
 
     // The hand-made BMPs, against the pixels the test wrote.
@@ -339,6 +448,11 @@ class TestLoad : public QObject {
         QTest::newRow("png cut before its end chunk") << png.left(png.size() - 12);
         QTest::newRow("png 40000 wide") << pngSized(png, 40000, 20);
 
+        const QByteArray tiff = tiffOf(img), webp = encoded(img, "WEBP");
+        QTest::newRow("tiff cut at two thirds") << tiff.left(tiff.size() * 2 / 3);
+        QTest::newRow("tiff cut in its header") << tiff.left(6);
+        QTest::newRow("webp cut at two thirds") << webp.left(webp.size() * 2 / 3);
+        QTest::newRow("webp cut in its header") << webp.left(16);
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("text") << QByteArray("just text, not a picture");
     }

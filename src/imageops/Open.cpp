@@ -9,7 +9,18 @@ void frm1::cmdHiraku_Click() {
     clearSelection();
     CommonDialog1.Flags = CommonDialog::cdlOFNExplorer | CommonDialog::cdlOFNAllowMultiselect;
     CommonDialog1.Filter = QStringLiteral("jpg･gif･bmpファイル|*.jpg;*.jpeg;*.gif;*.bmp|");
-    const bool chosen = CommonDialog1.ShowOpen(this);
+    openChosen(CommonDialog1.ShowOpen(this));
+}
+
+void frm1::openDropped(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    clearSelection();
+    CommonDialog1.FileName = paths.first(); // as the dialog would report it
+    openChosen(true);
+}
+
+// The steps after the choice: the path is shown, the picture read and shown.
+void frm1::openChosen(bool chosen) {
     lblPath->setCaption(CommonDialog1.FileName);
     // A cancel loads nothing. The file is decoded once, and the one picture goes
     // into both boxes; a file that cannot be read leaves both as they were.

@@ -2,20 +2,42 @@
 #include "measure/Picture.h"
 
 #include <QFileInfo>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QPainter>
 
 namespace picture {
 namespace {
 
-enum class Format { Unknown, Jpeg, Png, Gif, Bmp };
+enum class Format { Unknown, Jpeg, Png, Gif, Bmp, Tiff, Webp };
 
 Format sniff(const QByteArray& head) {
     if (head.startsWith("\xFF\xD8\xFF")) return Format::Jpeg;
     if (head.startsWith("\x89PNG\r\n\x1A\n")) return Format::Png;
     if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return Format::Gif;
     if (head.startsWith("BM")) return Format::Bmp;
+    if (head.startsWith(QByteArrayView("II*\0", 4)) || head.startsWith(QByteArrayView("MM\0*", 4)))
+        return Format::Tiff;
+    if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") return Format::Webp;
     return Format::Unknown;
+}
+
+// The picture as the camera meant it to stand, from the file's orientation tag:
+// mirrored or flipped first, then turned a quarter clockwise.
+QImage upright(QImage img, QImageIOHandler::Transformations t) {
+    if (t == QImageIOHandler::TransformationNone || img.isNull()) return img;
+    if (t & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip))
+        img = img.mirrored(t & QImageIOHandler::TransformationMirror,
+                           t & QImageIOHandler::TransformationFlip);
+    if (t & QImageIOHandler::TransformationRotate90) img = img.transformed(QTransform().rotate(90));
+    return img;
+}
+
+// The orientation tag of a file Qt's reader understands; none when it has none.
+QImageIOHandler::Transformations orientationOf(QFile& file, const char* format) {
+    if (!file.seek(0)) return QImageIOHandler::TransformationNone;
+    QImageReader reader(&file, format);
+    return reader.transformation();
 }
 
 // Qt's reader for the formats whose whole-file check is done apart from it.
@@ -36,6 +58,8 @@ std::optional<QImage> readWithQt(QFile& file, const char* format, QString* why) 
                                       : QStringLiteral("picture too large");
         return std::nullopt;
     }
+    reader.setAutoTransform(false); // turned after the size check
+    const QImageIOHandler::Transformations turn = reader.transformation();
     QImage img;
     if (!reader.read(&img) || img.isNull()) {
         if (why) *why = reader.errorString();
@@ -45,7 +69,7 @@ std::optional<QImage> readWithQt(QFile& file, const char* format, QString* why) 
         if (why) *why = QStringLiteral("size differs from the header");
         return std::nullopt;
     }
-    return img;
+    return upright(std::move(img), turn);
 }
 
 } // namespace
@@ -78,11 +102,14 @@ std::optional<QImage> load(const QString& path, QString* why) {
     if (!info.isFile()) return fail(QStringLiteral("not a file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot be read"));
-    const QByteArray head = file.peek(8);
+    const QByteArray head = file.peek(12);
     if (head.isEmpty()) return fail(QStringLiteral("empty file"));
     switch (sniff(head)) {
-    case Format::Jpeg:
-        return detail::readJpeg(file, why);
+    case Format::Jpeg: {
+        auto img = detail::readJpeg(file, why);
+        if (img) return upright(std::move(*img), orientationOf(file, "jpeg"));
+        return img;
+    }
     case Format::Png:
         return readWithQt(file, "png", why);
     case Format::Gif:
@@ -91,6 +118,10 @@ std::optional<QImage> load(const QString& path, QString* why) {
     case Format::Bmp:
         if (!detail::bmpIsWhole(file, why)) return std::nullopt;
         return readWithQt(file, "bmp", why);
+    case Format::Tiff:
+        return readWithQt(file, "tiff", why);
+    case Format::Webp:
+        return readWithQt(file, "webp", why);
     case Format::Unknown:
         break;
     }

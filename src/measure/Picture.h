@@ -16,12 +16,13 @@ constexpr bool fits(qint64 width, qint64 height) {
            width * height <= kMaxPixels;
 }
 
-// The picture in a JPEG, PNG, GIF or BMP file, told by its content, not its name;
-// nullopt and a reason when it is missing, not a picture, too large, cut off or
-// corrupt. An empty path is the empty picture.
+// The picture in a JPEG, PNG, GIF, BMP, TIFF (first page) or WebP file, told by its
+// content, not its name, turned upright by its orientation tag; nullopt and a reason
+// when it is missing, not a picture, too large, cut off or corrupt. An empty path
+// is the empty picture.
 std::optional<QImage> load(const QString& path, QString* why = nullptr);
 
-// True when the file starts like a JPEG, PNG, GIF or BMP (its name aside).
+// True when the file starts like one of those formats (its name aside).
 bool looksLikePicture(const QString& path);
 
 // The form every picture is measured in: RGB32, transparent pixels shown over

@@ -70,6 +70,7 @@ OptionButton* option(int index, QWidget* parent, const QString& caption, const Q
 void frm1::buildLayout() {
     registerFontSubstitutes(); // before any control asks for its font
     setWindowTitle(QStringLiteral("Pixanta"));
+    setAcceptDrops(true); // a picture file dropped on the window opens
     setWindowIcon(QIcon(QStringLiteral(":/assets/pixanta.ico")));
     setBackground(this, kLightGreen);
     // The inner area opens at its laid-out place on the screen.

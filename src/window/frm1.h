@@ -107,6 +107,8 @@ class frm1 : public QWidget {
     void copyHistogram(); // Ctrl+Shift+C
     void undoStroke();    // Ctrl+Z, as a Shift+click on the work area
     void picSen_DblClick(int Button, int Shift, float X, float Y);
+    // A picture file dropped on the window opens as if chosen in the open dialog.
+    void openDropped(const QStringList& paths);
     // The bin under a point of the graph and its exact count, or empty over no bin.
     QString graphTipAt(float X) const;
 
@@ -122,11 +124,14 @@ class frm1 : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void buildLayout();
     void connectEvents();
     void clearSelection();
+    void openChosen(bool chosen);
     Channel selectedChannel() const;
     Histogram256 scanPerPixel(Long x0, Long y0, Long w, Long h);
     Histogram256 scanFast(Long x0, Long y0, Long w, Long h);
