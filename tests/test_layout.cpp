@@ -273,6 +273,26 @@ class TestLayout : public QObject {
         w->cmdScan->setFocus();
     }
 
+    // Every stop of the Tab cycle shows that it has the focus.
+    void focusIsVisible() {
+        const QList<QWidget*> stops = {
+            w->cmdScan, w->hscl1[0], w->hscl1[1], w->opt1[0], w->cmdHiraku, w->cmdDai, w->cmdSyo,
+            w->cmdEND,  w->picIro,   w->picMain,  w->txt1[0], w->picGraph,  w->picSen, w->hscl2,
+            w->opt2[0], w->cmdRet,   w->txt1[1],  w->txt1[2], w->txt1[3],   w->chk1};
+        QStringList unmarked;
+        for (QWidget* c : stops) {
+            w->setFocus(); // the window itself: no control has it
+            QApplication::processEvents();
+            const QImage without = c->grab().toImage();
+            c->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            QVERIFY(c->hasFocus());
+            if (c->grab().toImage() == without) unmarked << QString::number(stops.indexOf(c));
+        }
+        QCOMPARE(unmarked, QStringList()); // the Tab stops, counted from 0, that show nothing
+        w->cmdScan->setFocus();
+    }
+
     void optionGroupsAreIndependent() {
         w->opt1[2]->click();
         w->opt2[3]->click();

@@ -15,6 +15,13 @@ QColor colourOf(std::int32_t c) {
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
+void paintFocusMark(QWidget* w) {
+    QPainter p(w);
+    p.setPen(QPen(QColor(0, 0, 0), 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(w->rect().adjusted(0, 0, -1, -1));
+}
+
 void setBackground(QWidget* w, std::int32_t bbggrr) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, colourOf(bbggrr));
@@ -169,6 +176,21 @@ TextBox::TextBox(int index, QWidget* parent) : QPlainTextEdit(parent), m_index(i
     document()->setDocumentMargin(1);
 }
 
+void TextBox::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    if (hasFocus()) paintFocusMark(viewport());
+}
+
+void TextBox::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    viewport()->update();
+}
+
+void TextBox::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    viewport()->update();
+}
+
 void TextBox::setText(const QString& text) {
     m_text = text;
     QString shown = text;
@@ -264,6 +286,11 @@ OptionButton::OptionButton(int index, QWidget* parent) : QRadioButton(parent), m
     });
 }
 
+void OptionButton::paintEvent(QPaintEvent* event) {
+    QRadioButton::paintEvent(event);
+    if (hasFocus()) paintFocusMark(this);
+}
+
 void groupOptions(QWidget* container, std::initializer_list<OptionButton*> options) {
     auto* group = new QButtonGroup(container);
     group->setExclusive(true);
@@ -273,6 +300,11 @@ void groupOptions(QWidget* container, std::initializer_list<OptionButton*> optio
 CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
     setStyleSheet(QStringLiteral("QCheckBox { spacing: 0px; }"
                                  "QCheckBox::indicator { width: 8px; height: 8px; }"));
+}
+
+void CheckBox::paintEvent(QPaintEvent* event) {
+    QCheckBox::paintEvent(event);
+    if (hasFocus()) paintFocusMark(this);
 }
 
 Frame::Frame(bool border, QWidget* parent) : QFrame(parent) {

@@ -14,6 +14,8 @@
 #include <cstdint>
 
 QColor colourOf(std::int32_t bbggrr);
+// A dotted frame along a widget's edge: the mark of the focus where the style draws none.
+void paintFocusMark(QWidget* w);
 // Fills a widget's background with a colour value.
 void setBackground(QWidget* w, std::int32_t bbggrr);
 
@@ -56,6 +58,9 @@ class TextBox : public QPlainTextEdit {
   protected:
     // The release goes on to the text widget too, which ends its drag there.
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     int m_index;
@@ -107,6 +112,9 @@ class OptionButton : public QRadioButton {
   signals:
     void Click(int Index); // whenever the button becomes the one that is on
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     int m_index;
 };
@@ -120,6 +128,9 @@ class CheckBox : public QCheckBox {
   public:
     explicit CheckBox(QWidget* parent = nullptr);
     int Value() const { return isChecked() ? 1 : 0; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 class Frame : public QFrame {

@@ -465,6 +465,21 @@ void PictureBox::endDirectDraw(const QRect& changedPixels) {
     changed(changedPixels);
 }
 
+void PictureBox::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    updateBorder();
+}
+
+void PictureBox::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    updateBorder();
+}
+
+// The border alone, where the focus mark lies: the picture is not repainted.
+void PictureBox::updateBorder() {
+    update(QRegion(rect()) - QRegion(rect().adjusted(kBorder, kBorder, -kBorder, -kBorder)));
+}
+
 void PictureBox::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QRect all = rect();
@@ -481,6 +496,10 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     p.setPen(QColor(227, 227, 227));
     p.drawLine(1, all.bottom() - 1, all.right() - 1, all.bottom() - 1);
     p.drawLine(all.right() - 1, 1, all.right() - 1, all.bottom() - 1);
+    if (hasFocus()) { // on the border's outer ring, never over the picture
+        p.setPen(QPen(QColor(0, 0, 0), 1, Qt::DotLine));
+        p.drawRect(all.adjusted(0, 0, -1, -1));
+    }
     const QRect inner(kBorder, kBorder, innerSize().width(), innerSize().height());
     const QRect damaged = event->rect().intersected(inner);
     if (damaged.isEmpty()) return;

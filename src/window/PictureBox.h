@@ -119,6 +119,8 @@ class PictureBox : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -132,6 +134,7 @@ class PictureBox : public QWidget {
     QPoint toPixel(double x, double y) const;
     QImage& target();
     void syncImageSize();
+    void updateBorder();
     void changed(const QRect& pixels);
     void rebuildImage(QSize inner);
     void drawSegment(double x1, double y1, double x2, double y2);
