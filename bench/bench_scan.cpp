@@ -11,7 +11,6 @@
 #include "window/Session.h"
 #include "window/frm1.h"
 
-#include <cstring>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -187,27 +187,19 @@ int main(int argc, char** argv) {
                 [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
             // Marks on a picture shared with the undo copy, as after opening a file.
             w.chk1->setChecked(true);
+            auto markedShared = [&] {
+                w.picMain->setPicture(*pic);
+                w.picSub1->setPicture(w.picMain->Picture());
+                w.cmdScan_Click();
+            };
             std::snprintf(what, sizeof what, "scan %s, marks on (shared) / fair loop", size);
-            compare(
-                what, 5,
-                [&] {
-                    w.picMain->setPicture(*pic);
-                    w.picSub1->setPicture(w.picMain->Picture());
-                    w.cmdScan_Click();
-                },
-                [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
+            compare(what, 5, markedShared,
+                    [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
             std::snprintf(what, sizeof what, "scan %s, marks on (shared) / fresh copy", size);
-            compare(
-                what, 5,
-                [&] {
-                    w.picMain->setPicture(*pic);
-                    w.picSub1->setPicture(w.picMain->Picture());
-                    w.cmdScan_Click();
-                },
-                [&] {
-                    w.picMain->setPicture(*pic); // the earlier copy goes, as in the scan
-                    sink += freshCopy(*pic).constBits()[7];
-                });
+            compare(what, 5, markedShared, [&] {
+                w.picMain->setPicture(*pic); // the earlier copy goes, as in the scan
+                sink += freshCopy(*pic).constBits()[7];
+            });
             if (sink < 0) std::printf("?");
         }
 
