@@ -593,23 +593,21 @@ bool PictureBox::overBorder(const QMouseEvent* event) const {
            p.y() >= height() - kBorder;
 }
 
+// The border is not drawing area; a gesture begun there stays silent.
+bool PictureBox::pressOffBox(const QMouseEvent* event) {
+    if (m_gestureOffBox || (event->buttons() == event->button() && overBorder(event)))
+        m_gestureOffBox = true;
+    return m_gestureOffBox;
+}
+
 void PictureBox::mousePressEvent(QMouseEvent* event) {
     event->accept();
-    // The border is not drawing area; a gesture begun there stays silent.
-    if (m_gestureOffBox || (event->buttons() == event->button() && overBorder(event))) {
-        m_gestureOffBox = true;
-        return;
-    }
-    emitMouse(event, buttonCode(event->button()), &PictureBox::MouseDown);
+    if (!pressOffBox(event)) emitMouse(event, buttonCode(event->button()), &PictureBox::MouseDown);
 }
 
 void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
-    if (m_gestureOffBox || (event->buttons() == event->button() && overBorder(event))) {
-        m_gestureOffBox = true;
-        return;
-    }
-    emitMouse(event, buttonCode(event->button()), &PictureBox::DblClick);
+    if (!pressOffBox(event)) emitMouse(event, buttonCode(event->button()), &PictureBox::DblClick);
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {

@@ -142,6 +142,7 @@ class PictureBox : public QWidget {
                    void (PictureBox::*signal)(int, int, float, float));
     QPointF exactPosition(const QMouseEvent* event) const;
     bool overBorder(const QMouseEvent* event) const;
+    bool pressOffBox(const QMouseEvent* event);
     void clearOutline();
     QRect outlineBounds() const;
     void drawOutline(QImage& onto, QPoint origin) const;

@@ -40,6 +40,32 @@ eval "$geometry"
 shot() { sleep 0.6; alive; import -window "$wid" "$shots/$1.png"; }
 at() { xdotool mousemove --window "$wid" "$1" "$2"; }
 click() { at "$1" "$2"; xdotool click 1; }
+# answer_dialog KEYS...: waits for 「開く」's dialog, sends the keys, waits for it to go.
+answer_dialog() {
+  local dialog
+  dialog=$(timeout 20 xdotool search --sync --limit 1 --onlyvisible --name '^開く$' 2>/dev/null || true)
+  [ -n "$dialog" ] || fail "no file dialog"
+  xdotool windowfocus --sync "$dialog" || true
+  sleep 0.5
+  "$@"
+  for _ in $(seq 50); do xdotool search --onlyvisible --name '^開く$' >/dev/null 2>&1 || break; sleep 0.1; done
+  xdotool windowfocus --sync "$wid" || true
+}
+# rectangle_marks LABEL: in $work/area.png (picture pixels), every in-range pixel of
+# the rectangle 40..139 x 20..79 is yellow, those under the band's left edge included
+# (shown there xor white: yellow becomes blue).
+rectangle_marks() {
+  convert "$work/area.png" -crop 98x58+41+21 +repage "$work/inner.png"
+  local got want edge
+  got=$(count_colour "$work/inner.png" 255 255 0)
+  want=$(in_range 41 21 139 79)
+  [ "$got" = "$want" ] || fail "${1}yellow inside $got, in-range pixels $want"
+  convert "$work/area.png" -crop 1x60+40+20 +repage "$work/edge.png"
+  edge=$(( $(count_colour "$work/edge.png" 255 255 0) + $(count_colour "$work/edge.png" 0 0 255) ))
+  want=$(in_range 40 20 41 80)
+  [ "$edge" = "$want" ] || fail "${1}marked under the band's left edge $edge, in-range pixels $want"
+}
+type_path() { xdotool type --delay 10 "$1"; xdotool key Return; }
 xdotool windowfocus --sync "$wid" || true
 shot 1-start
 
@@ -56,14 +82,7 @@ done
 
 step="3 open the picture through the file dialog"
 click 26 324 # 「開く」
-dialog=$(timeout 20 xdotool search --sync --limit 1 --onlyvisible --name '^開く$' 2>/dev/null || true)
-[ -n "$dialog" ] || fail "no file dialog"
-xdotool windowfocus --sync "$dialog" || true
-sleep 0.5
-xdotool type --delay 10 "$pic"
-xdotool key Return
-for _ in $(seq 50); do xdotool search --onlyvisible --name '^開く$' >/dev/null 2>&1 || break; sleep 0.1; done
-xdotool windowfocus --sync "$wid" || true
+answer_dialog type_path "$pic"
 shot 3-opened
 convert "$shots/3-opened.png" -crop 200x150+122+15 +repage "$work/area.png"
 [ "$(count_colour "$work/area.png" 10 20 250)" -gt 10000 ] || fail "the picture is not in the work area"
@@ -102,14 +121,7 @@ outside=$(count_colour "$work/outside.png" 255 255 0)
 [ "$outside" = 0 ] || fail "$outside yellow pixels outside the rectangle"
 # The band is drawn over the picture, never in it: every in-range pixel is marked,
 # those under its left edge included (shown there xor white: yellow becomes blue).
-convert "$work/area.png" -crop 98x58+41+21 +repage "$work/inner.png"
-got=$(count_colour "$work/inner.png" 255 255 0)
-want=$(in_range 41 21 139 79)
-[ "$got" = "$want" ] || fail "yellow inside $got, in-range pixels $want"
-convert "$work/area.png" -crop 1x60+40+20 +repage "$work/edge.png"
-edge=$(( $(count_colour "$work/edge.png" 255 255 0) + $(count_colour "$work/edge.png" 0 0 255) ))
-want=$(in_range 40 20 41 80)
-[ "$edge" = "$want" ] || fail "marked under the band's left edge $edge, in-range pixels $want"
+rectangle_marks ""
 
 step="6 a pen stroke of thickness 5, taken back with Shift+click"
 click $((122 + 100)) $((15 + 140)) # a plain press: marks and band go
@@ -139,13 +151,7 @@ convert "$shots/6-undone.png" -crop 200x150+122+15 +repage "$work/undone.png"
 
 step="7 a cancelled dialog and a zoom"
 click 26 324 # 「開く」
-dialog=$(timeout 20 xdotool search --sync --limit 1 --onlyvisible --name '^開く$' 2>/dev/null || true)
-[ -n "$dialog" ] || fail "no file dialog"
-xdotool windowfocus --sync "$dialog" || true
-sleep 0.3
-xdotool key Escape
-for _ in $(seq 50); do xdotool search --onlyvisible --name '^開く$' >/dev/null 2>&1 || break; sleep 0.1; done
-xdotool windowfocus --sync "$wid" || true
+answer_dialog xdotool key Escape
 click 68 326 # 「大」
 at 400 400
 shot 7-zoomed
@@ -173,14 +179,7 @@ xdotool windowfocus --sync "$wid" || true
 sleep 0.5
 click 900 120 # the help texts go
 click 52 648 # 「開く」
-dialog=$(timeout 20 xdotool search --sync --limit 1 --onlyvisible --name '^開く$' 2>/dev/null || true)
-[ -n "$dialog" ] || fail "no file dialog at scale 2"
-xdotool windowfocus --sync "$dialog" || true
-sleep 0.5
-xdotool type --delay 10 "$pic"
-xdotool key Return
-for _ in $(seq 50); do xdotool search --onlyvisible --name '^開く$' >/dev/null 2>&1 || break; sleep 0.1; done
-xdotool windowfocus --sync "$wid" || true
+answer_dialog type_path "$pic"
 click 52 422                # the blue channel
 click 106 298               # the lower slider
 xdotool key Home
@@ -197,13 +196,7 @@ click 102 514               # 「スキャン」
 at 800 800
 shot 10-scale2
 convert "$shots/10-scale2.png" -crop 400x300+244+30 +repage -sample 50% "$work/area.png"
-convert "$work/area.png" -crop 98x58+41+21 +repage "$work/inner.png"
-got=$(count_colour "$work/inner.png" 255 255 0)
-want=$(in_range 41 21 139 79)
-[ "$got" = "$want" ] || fail "scale 2: yellow inside $got, in-range pixels $want"
-convert "$work/area.png" -crop 1x60+40+20 +repage "$work/edge.png"
-edge=$(( $(count_colour "$work/edge.png" 255 255 0) + $(count_colour "$work/edge.png" 0 0 255) ))
-[ "$edge" = "$(in_range 40 20 41 80)" ] || fail "scale 2: the rectangle does not start at column 40"
+rectangle_marks "scale 2: "
 convert "$work/area.png" -crop 1x40+140+40 +repage "$work/after.png"
 [ "$(count_colour "$work/after.png" 255 255 0)" = 0 ] || fail "scale 2: the rectangle reaches column 140"
 kill "$app" 2>/dev/null || true
