@@ -27,6 +27,7 @@ void frm1::openChosen(bool chosen) {
     if (chosen) {
         if (const auto picture = picture::load(lblPath->text()); picture && !picture->isNull()) {
             picMain->setPicture(*picture);
+            view->reset(); // a new picture is shown at 100 %
             picSub1->setPicture(picMain->Picture());
             mainSource = QFileInfo(lblPath->text()).fileName();
         }

@@ -22,6 +22,7 @@ void frm1::cmdRet_Click() {
         picSub1->setPicture(picMain->Image());
         picMain->setPicture(picSub2->Image());
         picSub2->setPicture(picSub1->Image());
+        view->reset();
         picSub1->setPicture(picMain->Image());
         std::swap(mainSource, sub2Source);
         butSwth = kOn;
@@ -33,6 +34,7 @@ void frm1::cmdRet_Click() {
     } else {
         picMain->setPicture(picSub2->Image());
         picSub1->setPicture(picSub2->Image());
+        view->reset();
         mainSource = sub2Source;
         clearSelection();
         txt1[0]->setVisible(false);

@@ -20,6 +20,7 @@ bool frm1::zoomBy(double f) {
     clearSelection();
     picSub1->setPicture(zoomed);
     picMain->setPicture(zoomed);
+    view->reset(); // a new picture is shown at 100 %
     return true;
 }
 

@@ -127,10 +127,13 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     m_image = blank(innerSize(), m_back);
+    m_autoScroll.setInterval(30);
+    connect(&m_autoScroll, &QTimer::timeout, this, &PictureBox::autoScrollStep);
 }
 
 QSize PictureBox::innerSize() const {
-    return QSize(std::max(0, width() - 2 * kBorder), std::max(0, height() - 2 * kBorder));
+    const QSize box = boxSize();
+    return QSize(std::max(0, box.width() - 2 * kBorder), std::max(0, box.height() - 2 * kBorder));
 }
 
 QImage PictureBox::normalised(const QImage& picture, BoxColour background) {
@@ -143,12 +146,14 @@ void PictureBox::setPicture(const QImage& picture) {
     m_hasOutline = false;
     const QSize inner = (m_autoSize && !m_picture.isNull()) ? m_picture.size() : innerSize();
     rebuildImage(inner);
-    if (inner != innerSize()) resize(inner.width() + 2 * kBorder, inner.height() + 2 * kBorder);
+    if (inner != innerSize())
+        setBoxSize(QSize(inner.width() + 2 * kBorder, inner.height() + 2 * kBorder));
     update();
 }
 
 void PictureBox::rebuildImage(QSize inner) {
     m_drawn = QRect();
+    lookChanged(QRect());
     if (!m_picture.isNull() && m_picture.size() == inner) {
         m_image = m_picture; // shared until something is drawn
         // Qt keeps the density as a double; a JPEG without one reads 3779.53, and
@@ -247,11 +252,11 @@ void PictureBox::setMousePointer(int pointer) {
 }
 
 void PictureBox::setWidth(int twips) {
-    resize(roundToInt(double(twips) / kTwipsPerPixel), height());
+    setBoxSize(QSize(roundToInt(double(twips) / kTwipsPerPixel), boxSize().height()));
 }
 
 void PictureBox::setHeight(int twips) {
-    resize(width(), roundToInt(double(twips) / kTwipsPerPixel));
+    setBoxSize(QSize(boxSize().width(), roundToInt(double(twips) / kTwipsPerPixel)));
 }
 
 namespace {
@@ -281,6 +286,7 @@ QImage& PictureBox::target() {
         detachInParallel(m_image);
         if (!m_screen.isNull()) { // the screen shows the persistent image again
             m_screen = QImage();
+            lookChanged(QRect());
             update();
         }
         return m_image;
@@ -292,7 +298,8 @@ QImage& PictureBox::target() {
 void PictureBox::changed(const QRect& pixels) {
     if (pixels.isEmpty()) return;
     if (m_autoRedraw) m_drawn |= pixels;
-    update(pixels.translated(kBorder, kBorder).adjusted(-1, -1, 1, 1));
+    lookChanged(pixels);
+    update(toWidget(pixels).adjusted(-1, -1, 1, 1));
 }
 
 void PictureBox::Cls() {
@@ -308,7 +315,10 @@ void PictureBox::Cls() {
     clearOutline();
     m_curX = 0;
     m_curY = 0;
-    if (!gone.isEmpty()) update(gone.translated(kBorder, kBorder).adjusted(-1, -1, 1, 1));
+    if (!gone.isEmpty()) {
+        lookChanged(gone);
+        update(toWidget(gone).adjusted(-1, -1, 1, 1));
+    }
 }
 
 void PictureBox::setOutline(double x1, double y1, double x2, double y2) {
@@ -319,23 +329,22 @@ void PictureBox::setOutline(double x1, double y1, double x2, double y2) {
                  QLine(b.x(), a.y(), b.x(), b.y()), QLine(a.x(), b.y(), b.x(), b.y())};
     m_hasOutline = true;
     for (const QLine& l : m_outline)
-        update(
-            QRect(l.p1(), l.p2()).normalized().translated(kBorder, kBorder).adjusted(-1, -1, 1, 1));
+        update(toWidget(QRect(l.p1(), l.p2()).normalized()).adjusted(-1, -1, 1, 1));
 }
 
 void PictureBox::clearOutline() {
     if (!m_hasOutline) return;
     m_hasOutline = false;
     for (const QLine& l : m_outline)
-        update(
-            QRect(l.p1(), l.p2()).normalized().translated(kBorder, kBorder).adjusted(-1, -1, 1, 1));
+        update(toWidget(QRect(l.p1(), l.p2()).normalized()).adjusted(-1, -1, 1, 1));
 }
 
-void PictureBox::drawOutline(QImage& onto, QPoint origin) const {
+void PictureBox::drawOutline(QImage& onto, QPoint origin, bool atView) const {
     if (!m_hasOutline) return;
-    for (const QLine& l : m_outline)
-        plotThinLine(onto, l.x1() - origin.x(), l.y1() - origin.y(), l.x2() - origin.x(),
-                     l.y2() - origin.y(), 0xFFFFFFu, true, true);
+    for (const QLine& line : m_outline) {
+        const QLine l = (atView ? outlineOnDisplay(line) : line).translated(-origin);
+        plotThinLine(onto, l.x1(), l.y1(), l.x2(), l.y2(), 0xFFFFFFu, true, true);
+    }
 }
 
 QImage PictureBox::ScreenLook() const {
@@ -456,6 +465,7 @@ QImage& PictureBox::beginDirectRewrite(QImage fresh) {
     // Set while the picture has one owner: later it would copy itself.
     fresh.setDotsPerMeterX(kDotsPerMeter96);
     fresh.setDotsPerMeterY(kDotsPerMeter96);
+    // The caller reports what it writes, so a reduced view follows it part by part.
     m_image = std::move(fresh);
     m_screen = QImage();
     return m_image;
@@ -465,13 +475,12 @@ void PictureBox::endDirectDraw(const QRect& changedPixels) {
     changed(changedPixels);
 }
 
-void PictureBox::focusInEvent(QFocusEvent* event) {
-    QWidget::focusInEvent(event);
+// QWidget's own handlers repaint the whole widget; only the border changes.
+void PictureBox::focusInEvent(QFocusEvent*) {
     updateBorder();
 }
 
-void PictureBox::focusOutEvent(QFocusEvent* event) {
-    QWidget::focusOutEvent(event);
+void PictureBox::focusOutEvent(QFocusEvent*) {
     updateBorder();
 }
 
@@ -500,29 +509,38 @@ void PictureBox::paintEvent(QPaintEvent* event) {
         p.setPen(QPen(QColor(0, 0, 0), 1, Qt::DotLine));
         p.drawRect(all.adjusted(0, 0, -1, -1));
     }
-    const QRect inner(kBorder, kBorder, innerSize().width(), innerSize().height());
+    const QRect inner(QPoint(kBorder, kBorder), shownInner());
     const QRect damaged = event->rect().intersected(inner);
     if (damaged.isEmpty()) return;
     const QImage& look = m_screen.isNull() ? m_image : m_screen;
     p.fillRect(damaged, QColor::fromRgb(toQRgb(m_back)));
+    if (m_view != ViewScale{}) {
+        for (const QRect& r : event->region()) paintAtView(p, r.intersected(inner), look);
+        return;
+    }
+    const QPoint shift = m_origin - QPoint(kBorder, kBorder); // widget to box pixels
     for (const QRect& r : event->region()) {
-        const QRect src =
-            r.intersected(inner).translated(-kBorder, -kBorder).intersected(look.rect());
+        const QRect src = r.intersected(inner).translated(shift).intersected(look.rect());
         if (src.isEmpty()) continue;
         if (!m_hasOutline) {
-            p.drawImage(src.topLeft() + QPoint(kBorder, kBorder), look, src);
+            p.drawImage(src.topLeft() - shift, look, src);
             continue;
         }
         // The outline goes over a copy of just the part being painted.
         QImage part = look.copy(src);
         drawOutline(part, src.topLeft());
-        p.drawImage(src.topLeft() + QPoint(kBorder, kBorder), part);
+        p.drawImage(src.topLeft() - shift, part);
     }
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     syncImageSize();
+}
+
+void PictureBox::hideEvent(QHideEvent* event) {
+    m_autoScroll.stop();
+    QWidget::hideEvent(event);
 }
 
 void PictureBox::syncImageSize() {
@@ -538,27 +556,29 @@ void PictureBox::syncImageSize() {
         m_drawn = m_image.rect(); // no longer the bare picture
     }
     m_screen = QImage();
+    lookChanged(QRect());
 }
 
 void PictureBox::showEvent(QShowEvent* event) {
     // A box shown anew is painted from its persistent image: screen-only drawing is lost.
+    if (!m_screen.isNull()) lookChanged(QRect());
     m_screen = QImage();
     QWidget::showEvent(event);
 }
 
-namespace {
-int buttonCode(Qt::MouseButtons b) {
+int PictureBox::buttonCode(Qt::MouseButtons b) {
     return ((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0) |
            ((b & Qt::MiddleButton) ? 4 : 0);
 }
-int shiftCode(Qt::KeyboardModifiers m) {
+int PictureBox::shiftCode(Qt::KeyboardModifiers m) {
     return ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) |
            ((m & Qt::AltModifier) ? 4 : 0);
 }
-} // namespace
 
 QPointF PictureBox::scalePoint(QPointF widgetPos) const {
-    const QPointF pos = widgetPos - QPointF(kBorder, kBorder);
+    // Display pixels from the inner corner, then box pixels under the view.
+    const QPointF shown = widgetPos - QPointF(kBorder, kBorder) + QPointF(m_origin);
+    const QPointF pos = m_view == ViewScale{} ? shown : shown * m_view.den / m_view.num;
     if (m_scaleMode == Pixels) {
         // The pixel drawn under the pointer, at any screen scale: positions are
         // fractional there, and rounding would reach the neighbour.
@@ -612,6 +632,7 @@ void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
+    followPointer(event);
     // While a button is held the events follow the pointer everywhere.
     if (m_gestureOffBox || (event->buttons() == Qt::NoButton && overBorder(event))) return;
     emitMouse(event, buttonCode(event->buttons()), &PictureBox::MouseMove);
@@ -619,6 +640,7 @@ void PictureBox::mouseMoveEvent(QMouseEvent* event) {
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
+    if (event->buttons() == Qt::NoButton) m_autoScroll.stop();
     if (m_gestureOffBox) {
         if (event->buttons() == Qt::NoButton) m_gestureOffBox = false;
         return;

@@ -4,6 +4,7 @@
 // while it is off. Coordinates are in the box's scale; colours are 0x00BBGGRR.
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -77,8 +78,10 @@ class PictureBox : public QWidget {
     void setMousePointer(int pointer); // 0 default, 1 arrow, 2 cross
 
     // Outer size, border included, in twips.
-    int Width() const { return width() * kTwipsPerPixel; }
-    int Height() const { return height() * kTwipsPerPixel; }
+    int Width() const { return boxSize().width() * kTwipsPerPixel; }
+    int Height() const { return boxSize().height() * kTwipsPerPixel; }
+    // The outer size in pixels as the box is laid out, whatever part the view shows.
+    QSize boxSize() const { return m_viewSized ? m_box : size(); }
     void setWidth(int twips);
     void setHeight(int twips);
 
@@ -105,6 +108,27 @@ class PictureBox : public QWidget {
     QImage& beginDirectRewrite(QImage fresh);
     void endDirectDraw(const QRect& changed);
 
+    // ---- the view: how much of the box the screen shows, and at what scale. It is
+    // display only: the box's size, scale, image and drawing stay in box pixels.
+    struct ViewScale {
+        int num = 1, den = 1; // a reduced fraction; above 1 only whole numbers
+        double value() const { return double(num) / den; }
+        bool operator==(const ViewScale&) const = default;
+    };
+    ViewScale viewScale() const { return m_view; }
+    // The display pixel shown at the inner corner, kept within the extent.
+    QPoint viewOrigin() const { return m_origin; }
+    void setView(ViewScale scale, QPoint origin);
+    void setViewOrigin(QPoint origin) { setView(m_view, origin); }
+    // The whole inner area at the view scale, in display pixels.
+    QSize viewExtent() const;
+    // The most the box may take on the screen, border included; empty for no limit.
+    void setViewLimit(QSize outer);
+    // The inner area the screen shows, in display pixels.
+    QSize shownInner() const;
+    // Box pixels in the widget's coordinates at the view (covering every pixel touched).
+    QRect toWidget(const QRect& boxPixels) const;
+
     // The form every picture of the system takes.
     static QImage normalised(const QImage& picture, BoxColour background);
 
@@ -114,6 +138,8 @@ class PictureBox : public QWidget {
     void MouseUp(int Button, int Shift, float X, float Y);
     // The second press of a double-click, which raises no MouseDown.
     void DblClick(int Button, int Shift, float X, float Y);
+    // The view's scale, origin or shown size changed (scroll bars follow it).
+    void viewChanged();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -126,9 +152,20 @@ class PictureBox : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     // The second press of a double-click raises no MouseDown, as on the classic platform.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
+    static int buttonCode(Qt::MouseButtons b);
+    static int shiftCode(Qt::KeyboardModifiers m);
     QSize innerSize() const;
+    void setBoxSize(QSize outer);
+    void applyView();
+    QLine outlineOnDisplay(const QLine& l) const;
+    void paintAtView(QPainter& p, const QRect& damagedWidget, const QImage& look);
+    void lookChanged(const QRect& boxPixels);
+    void refreshReduced(const QImage& look);
+    void followPointer(QMouseEvent* event);
+    void autoScrollStep();
     double pixelsPerUnitX() const;
     double pixelsPerUnitY() const;
     QPoint toPixel(double x, double y) const;
@@ -145,7 +182,8 @@ class PictureBox : public QWidget {
     bool pressOffBox(const QMouseEvent* event);
     void clearOutline();
     QRect outlineBounds() const;
-    void drawOutline(QImage& onto, QPoint origin) const;
+    // Onto an image whose corner is at origin, in box pixels or, atView, in display pixels.
+    void drawOutline(QImage& onto, QPoint origin, bool atView = false) const;
 
     QImage m_picture;
     QImage m_image;  // persistent
@@ -165,4 +203,18 @@ class PictureBox : public QWidget {
     int m_drawStyle = Solid;
     int m_drawMode = CopyPen;
     double m_fontSize = 9;
+
+    // The view (display only).
+    ViewScale m_view;
+    QPoint m_origin;
+    QSize m_limit;            // empty: the box shows whole
+    QSize m_box;              // outer size as laid out, while the view sizes the widget
+    bool m_viewSized = false; // the widget's size is the view's, not the box's
+    QImage m_reduced;         // the look smoothed down to a reduced view
+    QRect m_reducedStale;     // box pixels changed since; null with a valid cache
+    bool m_reducedValid = false;
+    // A drag held past the shown edge scrolls along.
+    QTimer m_autoScroll;
+    QPointF m_dragAt;
+    Qt::MouseButtons m_dragButtons;
 };

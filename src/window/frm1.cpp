@@ -8,6 +8,7 @@
 
 frm1::frm1(QWidget* parent) : QWidget(parent) {
     buildLayout();
+    view = new WorkView(this, picMain);
     connectEvents();
     Form_Load();
 }
@@ -44,6 +45,16 @@ void frm1::connectEvents() {
     shortcut(QKeySequence::Copy, &frm1::copyResult);
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &frm1::copyHistogram);
     shortcut(QKeySequence::Undo, &frm1::undoStroke);
+    // The view scale: Ctrl++ (also Ctrl+= for keyboards that shift the plus), Ctrl+-,
+    // Ctrl+0 for 100 % and Ctrl+9 to fit the whole picture.
+    auto viewKey = [this](QKeyCombination keys, void (WorkView::*action)()) {
+        connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, view, action);
+    };
+    viewKey(Qt::CTRL | Qt::Key_Plus, &WorkView::zoomIn);
+    viewKey(Qt::CTRL | Qt::Key_Equal, &WorkView::zoomIn);
+    viewKey(Qt::CTRL | Qt::Key_Minus, &WorkView::zoomOut);
+    viewKey(Qt::CTRL | Qt::Key_0, &WorkView::actualSize);
+    viewKey(Qt::CTRL | Qt::Key_9, &WorkView::fit);
 }
 
 bool frm1::eventFilter(QObject* watched, QEvent* event) {

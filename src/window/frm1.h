@@ -8,6 +8,7 @@
 #include "window/CommonDialog.h"
 #include "window/Controls.h"
 #include "window/PictureBox.h"
+#include "window/WorkView.h"
 
 #include <QProgressBar>
 #include <QWidget>
@@ -74,6 +75,7 @@ class frm1 : public QWidget {
     QString mainSource = QStringLiteral("地図"); // where the work area's picture came from
     QString sub2Source = QStringLiteral("豚肉"); // and the picture held for the swap
     std::optional<ScanRecord> lastScan;          // the last scan, as it ran
+    WorkView* view = nullptr;                    // the work area's scroll bars and view scale
 
     // ---- shared procedures ---------------------------------------------------
     void ReadPixel();

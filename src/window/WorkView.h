@@ -1,0 +1,49 @@
+#pragma once
+// The work area's room on the window, from the box's laid-out corner to the
+// window's right and bottom edges: scroll bars at those edges when the box's
+// view is larger than the room, the wheel, and the steps of the view scale.
+// It moves and scales what is shown, never the picture.
+
+#include "window/PictureBox.h"
+
+#include <QObject>
+#include <QScrollBar>
+
+class WorkView : public QObject {
+    Q_OBJECT
+  public:
+    using Scale = PictureBox::ViewScale;
+    WorkView(QWidget* window, PictureBox* box);
+
+    void zoomIn();     // the next step up, about the centre
+    void zoomOut();    // the next step down, about the centre
+    void actualSize(); // 100 %
+    void fit();        // the whole picture in the room
+    void reset();      // a new picture: 100 %, from its corner
+    // A new scale keeping the box pixel under a point of the box where it is.
+    void zoomAt(Scale scale, QPointF boxPos);
+
+    QScrollBar* horizontal() const { return m_h; }
+    QScrollBar* vertical() const { return m_v; }
+    // "Pixanta", with the view scale after it unless it is 100 %.
+    static QString caption(Scale scale);
+    // The steps the keys and the wheel go through.
+    static const std::vector<Scale>& steps();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void relayout();
+    void step(int direction, QPointF about);
+    QSize room() const;
+    QPointF centre() const;
+
+    QWidget* m_window;
+    PictureBox* m_box;
+    QPoint m_corner; // the box's laid-out place
+    QScrollBar* m_h;
+    QScrollBar* m_v;
+    bool m_busy = false;
+    int m_wheelZoom = 0; // Ctrl+wheel eighths of a degree not yet used
+};

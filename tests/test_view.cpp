@@ -1,0 +1,444 @@
+// The work area's view: scroll bars, the wheel, the view scale's steps and fit, the
+// pointer at every view and screen scale, and that the view never changes the picture.
+
+#include "Support.h"
+
+#include <QScrollBar>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace {
+
+using Scale = PictureBox::ViewScale;
+
+// Colours that say where they are: red and green from the position, blue in tiles.
+QImage located(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, ((x / 100 + y / 100) % 2) ? 250 : 40));
+    return img;
+}
+
+QString readout(int x, int y) {
+    return QStringLiteral("X=%1  Y=%2").arg(x).arg(y);
+}
+
+// The room from the box's laid-out corner (120, 13) to the 609x421 window's edges.
+constexpr int kRoomW = 609 - 120, kRoomH = 421 - 13;
+
+} // namespace
+
+class TestView : public QObject {
+    Q_OBJECT
+    std::unique_ptr<frm1> w;
+
+    void show(const QImage& picture) {
+        w->picMain->setPicture(picture);
+        w->picSub1->setPicture(picture);
+        w->view->reset();
+    }
+    int barExtent() const {
+        return w->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, w->view->horizontal());
+    }
+    void wheel(QPointF at, QPoint angle, Qt::KeyboardModifiers mods) {
+        QWheelEvent e(at, w->picMain->mapToGlobal(at), QPoint(), angle, Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w->picMain, &e);
+    }
+
+  private slots:
+    void init() {
+        w = openWindow();
+        w->txt1_Click(0); // the help boxes lie over the work area
+        QApplication::setActiveWindow(w.get());
+    }
+    void cleanup() { w.reset(); }
+
+    // The start map fits: no bars, the box exactly as laid out. A larger picture
+    // brings both bars at the window's edges, and the far corner can be reached.
+    void barsOnlyWhenNeeded() {
+        QCOMPARE(w->picMain->geometry().topLeft(), QPoint(120, 13));
+        QCOMPARE(w->picMain->size(), w->picMain->boxSize());
+        QVERIFY(!w->view->horizontal()->isVisible() && !w->view->vertical()->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Pixanta"));
+
+        show(located(1200, 900));
+        const int t = barExtent();
+        QScrollBar* h = w->view->horizontal();
+        QScrollBar* v = w->view->vertical();
+        QVERIFY(h->isVisible() && v->isVisible());
+        QCOMPARE(h->geometry(), QRect(120, 421 - t, kRoomW - t, t));
+        QCOMPARE(v->geometry(), QRect(609 - t, 13, t, kRoomH - t));
+        QCOMPARE(w->picMain->geometry(), QRect(120, 13, kRoomW - t, kRoomH - t));
+        QCOMPARE(w->picMain->boxSize(), QSize(1204, 904)); // what the program measures
+        QCOMPARE(w->picMain->ScaleWidth(), 1200.0);
+        // The help boxes stay over the work area and its bars.
+        for (QWidget* bar : {static_cast<QWidget*>(h), static_cast<QWidget*>(v)}) {
+            const auto& kids = w->children();
+            QVERIFY(kids.indexOf(bar) > kids.indexOf(w->picMain));
+            QVERIFY(kids.indexOf(bar) < kids.indexOf(w->txt1[0]));
+        }
+        h->setValue(h->maximum());
+        v->setValue(v->maximum());
+        RealMouse m{w->picMain};
+        const QSize shown = w->picMain->shownInner();
+        m.move(RealMouse::onBox(shown.width() - 0.5, shown.height() - 0.5));
+        QCOMPARE(w->lbl2->text(), readout(1199, 899));
+        m.move(RealMouse::onBox(0, 0));
+        QCOMPARE(w->lbl2->text(), readout(1200 - shown.width(), 900 - shown.height()));
+
+        // Only one bar where only one direction is too large.
+        show(located(300, 900));
+        QVERIFY(!h->isVisible() && v->isVisible());
+        QCOMPARE(w->picMain->geometry(), QRect(120, 13, 304, kRoomH));
+        show(located(60, 50));
+        QVERIFY(!h->isVisible() && !v->isVisible());
+        QCOMPARE(w->picMain->geometry(), QRect(120, 13, 64, 54));
+    }
+
+    // The keys step through the scales about the centre; the caption follows.
+    void stepsAndCaption() {
+        show(located(1200, 900));
+        const QStringList up = {"Pixanta - 200%", "Pixanta - 300%",  "Pixanta - 400%",
+                                "Pixanta - 800%", "Pixanta - 1600%", "Pixanta - 1600%"};
+        for (const QString& caption : up) {
+            QTest::keyClick(w.get(), Qt::Key_Plus, Qt::ControlModifier);
+            QCOMPARE(w->windowTitle(), caption);
+        }
+        QTest::keyClick(w.get(), Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Pixanta"));
+        const QStringList down = {"Pixanta - 66.67%", "Pixanta - 50%",   "Pixanta - 33.33%",
+                                  "Pixanta - 25%",    "Pixanta - 12.5%", "Pixanta - 6.25%",
+                                  "Pixanta - 6.25%"};
+        for (const QString& caption : down) {
+            QTest::keyClick(w.get(), Qt::Key_Minus, Qt::ControlModifier);
+            QCOMPARE(w->windowTitle(), caption);
+        }
+        QTest::keyClick(w.get(), Qt::Key_Equal, Qt::ControlModifier); // the unshifted plus
+        QCOMPARE(w->windowTitle(), QStringLiteral("Pixanta - 12.5%"));
+
+        // About the centre: the box pixel shown there stays there.
+        QTest::keyClick(w.get(), Qt::Key_0, Qt::ControlModifier);
+        w->view->horizontal()->setValue(300);
+        w->view->vertical()->setValue(200);
+        const QSize shown = w->picMain->shownInner();
+        const QPointF centre = RealMouse::onBox(shown.width() / 2.0, shown.height() / 2.0);
+        RealMouse m{w->picMain};
+        m.move(centre);
+        const QString before = w->lbl2->text();
+        QTest::keyClick(w.get(), Qt::Key_Plus, Qt::ControlModifier);
+        m.move(centre + QPointF(0.01, 0));
+        QCOMPARE(w->lbl2->text(), before);
+    }
+
+    // Fitting shows the whole picture with no bars; pixels are shown smoothed, and
+    // a flat tile keeps its colour.
+    void fitShowsEverything() {
+        const QImage picture = located(4000, 3000);
+        show(picture);
+        QTest::keyClick(w.get(), Qt::Key_9, Qt::ControlModifier);
+        // The room inside the border is 485x404; 4000 wide is the tighter side.
+        QCOMPARE(w->picMain->viewScale(), (Scale{97, 800})); // 485/4000
+        QCOMPARE(w->windowTitle(), QStringLiteral("Pixanta - 12.13%"));
+        QVERIFY(!w->view->horizontal()->isVisible() && !w->view->vertical()->isVisible());
+        QCOMPARE(w->picMain->shownInner(), QSize(485, 364)); // 3000 x 485/4000, rounded up
+        QCOMPARE(w->picMain->boxSize(), QSize(4004, 3004));
+        QCOMPARE(w->picMain->Image(), picture);
+        // Mid-tile pixels on the screen carry the tile's blue; the far corner is reachable.
+        const QImage screen = w->picMain->grab().toImage();
+        QCOMPARE(qBlue(screen.pixel(2 + 6, 2 + 6)), 40);   // tile (0, 0)
+        QCOMPARE(qBlue(screen.pixel(2 + 18, 2 + 6)), 250); // tile (1, 0)
+        RealMouse m{w->picMain};
+        m.move(RealMouse::onBox(484.99, 363.7)); // the picture ends 3/4 into the last row
+        QCOMPARE(w->lbl2->text(), readout(3999, 2999));
+        // A small picture fits by whole steps: 60x50 in 485x404 is 8 times.
+        show(located(60, 50));
+        QTest::keyClick(w.get(), Qt::Key_9, Qt::ControlModifier);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Pixanta - 800%"));
+    }
+
+    // Every position over one picture pixel maps to it, at each view scale and at
+    // screen scales 1 to 2 (positions at the device pixels of that scale).
+    void pointerOnItsPixel_data() {
+        QTest::addColumn<int>("num");
+        QTest::addColumn<int>("den");
+        QTest::addColumn<double>("screen");
+        for (const Scale& s : WorkView::steps())
+            for (double q : {1.0, 1.5, 2.0})
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1/%2 at %3").arg(s.num).arg(s.den).arg(q)))
+                    << s.num << s.den << q;
+        QTest::newRow("fitted at 1.5") << 485 << 4000 << 1.5;
+    }
+    void pointerOnItsPixel() {
+        QFETCH(int, num);
+        QFETCH(int, den);
+        QFETCH(double, screen);
+        const QImage picture = located(1500, 1100);
+        show(picture);
+        const int px = 1017, py = 733;
+        const double s = double(num) / den;
+        w->picMain->setView(Scale{num, den}, QPoint(int(px * s) - 150, int(py * s) - 120));
+        const QPoint o = w->picMain->viewOrigin();
+        // The pixel's extent in the box widget, from the display geometry.
+        const double x0 = px * s - o.x(), x1 = (px + 1) * s - o.x();
+        const double y0 = py * s - o.y(), y1 = (py + 1) * s - o.y();
+        QVERIFY(x0 >= 0 && y0 >= 0 && x1 < w->picMain->shownInner().width());
+        QList<double> xs = {x0, x1 - 1e-3}, ys = {y0, y1 - 1e-3};
+        for (int d = int(std::ceil(x0 * screen)); d < x1 * screen; ++d) xs << d / screen;
+        for (int d = int(std::ceil(y0 * screen)); d < y1 * screen; ++d) ys << d / screen;
+        RealMouse m{w->picMain};
+        for (double x : xs)
+            for (double y : ys) {
+                const QPointF at = RealMouse::onBox(x, y);
+                m.move(at);
+                QCOMPARE(w->lbl2->text(), readout(px, py));
+                RealMouse::stamp += 10000;
+                m.press(at, Qt::ShiftModifier);
+                QCOMPARE(QList<int>({w->Xf, w->Yf}), QList<int>({px, py}));
+                m.release(at, Qt::ShiftModifier);
+            }
+        // A pen of thickness 1 paints that one picture pixel, whatever the view.
+        w->hscl2->assignValue(1);
+        const QPointF at = RealMouse::onBox((x0 + x1) / 2, (y0 + y1) / 2);
+        RealMouse::stamp += 10000;
+        m.press(at);
+        m.move(at + QPointF(1e-3, 0));
+        m.release(at);
+        const QImage after = w->picMain->Image();
+        int changed = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                changed += after.pixel(x, y) != picture.pixel(x, y);
+        QCOMPARE(changed, 1);
+        QVERIFY(after.pixel(px, py) != picture.pixel(px, py));
+    }
+
+    // The wheel scrolls down, Shift+wheel across, Ctrl+wheel steps the scale about the pointer.
+    void wheel() {
+        show(located(1200, 900));
+        QScrollBar* h = w->view->horizontal();
+        QScrollBar* v = w->view->vertical();
+        const int notch = QApplication::wheelScrollLines() * v->singleStep();
+        const QPointF at = RealMouse::onBox(100.5, 80.5);
+        wheel(at, QPoint(0, -120), {});
+        QCOMPARE(QList<int>({h->value(), v->value()}), QList<int>({0, notch}));
+        wheel(at, QPoint(0, -240), Qt::ShiftModifier);
+        QCOMPARE(QList<int>({h->value(), v->value()}), QList<int>({2 * notch, notch}));
+        wheel(at, QPoint(0, 120), {});
+        QCOMPARE(v->value(), 0);
+        wheel(at, QPoint(0, 120), {}); // at the top already
+        QCOMPARE(v->value(), 0);
+        QCOMPARE(w->picMain->viewOrigin(), QPoint(2 * notch, 0));
+
+        // About the pointer: the box pixel under it stays under it (within the one
+        // display pixel the origin rounds to).
+        w->view->vertical()->setValue(300);
+        RealMouse m{w->picMain};
+        m.move(at);
+        QCOMPARE(w->lbl2->text(), readout(220, 380));
+        wheel(at, QPoint(0, 60), Qt::ControlModifier); // half a notch does nothing yet
+        QCOMPARE(w->windowTitle(), QStringLiteral("Pixanta"));
+        wheel(at, QPoint(0, 60), Qt::ControlModifier);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Pixanta - 200%"));
+        m.move(at + QPointF(0.01, 0));
+        QCOMPARE(w->lbl2->text(), readout(220, 380));
+        wheel(at, QPoint(0, -240), Qt::ControlModifier);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Pixanta - 66.67%"));
+        m.move(at);
+        QVERIFY2(std::abs(w->Xm - 220) <= 1 && std::abs(w->Ym - 380) <= 1,
+                 qPrintable(w->lbl2->text()));
+    }
+
+    // A Shift+drag or a stroke held past the edge scrolls along, and what it
+    // reaches is the picture under the pointer at the new scroll position.
+    void dragPastTheEdge_data() {
+        QTest::addColumn<int>("thickness");
+        QTest::newRow("selection") << 0;
+        QTest::newRow("stroke") << 1;
+    }
+    void dragPastTheEdge() {
+        QFETCH(int, thickness);
+        const QImage picture = solid(1200, 900, qRgb(0, 0, 0));
+        show(picture);
+        w->hscl2->assignValue(thickness);
+        const Qt::KeyboardModifiers mods = thickness ? Qt::NoModifier : Qt::ShiftModifier;
+        const QSize shown = w->picMain->shownInner();
+        RealMouse m{w->picMain};
+        const QPointF start = RealMouse::onBox(shown.width() - 50, shown.height() - 50);
+        m.press(start, mods);
+        const QPointF out = RealMouse::onBox(shown.width() + 30, shown.height() + 30);
+        m.move(out, mods);
+        QTest::qWait(400);
+        const QPoint o = w->picMain->viewOrigin();
+        QVERIFY2(o.x() > 100 && o.y() > 100,
+                 qPrintable(QStringLiteral("%1,%2").arg(o.x()).arg(o.y())));
+        QCOMPARE(w->view->horizontal()->value(), o.x());
+        QCOMPARE(w->view->vertical()->value(), o.y());
+        // The pointer is still outside; its pixel is beyond the shown edge at the new origin.
+        m.release(out, mods);
+        QTest::qWait(100);
+        QCOMPARE(w->picMain->viewOrigin(), o); // it stops with the release
+        const int farX = shown.width() + 30 + o.x(), farY = shown.height() + 30 + o.y();
+        if (thickness == 0) {
+            QCOMPARE(QList<int>({w->Xf, w->Yf}),
+                     QList<int>({shown.width() - 50, shown.height() - 50}));
+            QCOMPARE(QList<int>({w->Xn, w->Yn}), QList<int>({farX, farY}));
+        } else {
+            // The stroke reached the pixels that scrolled into view.
+            QVERIFY(w->picMain->Image().pixel(farX - 40, farY - 40) != picture.pixel(0, 0) ||
+                    w->picMain->Image().pixel(farX - 5, farY - 5) != picture.pixel(0, 0));
+        }
+    }
+
+    // The view is display only: at every scale the picture, the box's size and a
+    // scan's counts stay those of 100 %.
+    void viewChangesNothingMeasured() {
+        const QImage picture = located(1500, 1100);
+        show(picture);
+        w->hscl1[0]->assignValue(200); // blue 200..255: the 250 tiles
+        w->opt1[3]->setChecked(true);
+        w->chk1->setChecked(false);
+        w->cmdScan_Click();
+        const double kazu = w->kazu, ten = w->ten;
+        QCOMPARE(ten, 1500.0 * 1100.0);
+        QVERIFY(kazu > 0);
+        for (const Scale& s : WorkView::steps()) {
+            w->picMain->setView(s, QPoint(37, 41));
+            w->cmdScan_Click();
+            QCOMPARE(w->kazu, kazu);
+            QCOMPARE(w->ten, ten);
+            QCOMPARE(w->picMain->Image(), picture);
+            QCOMPARE(w->picMain->ScaleWidth(), 1500.0);
+            QCOMPARE(w->picMain->Width(), 1504 * 15);
+        }
+        // A new picture starts at 100 %.
+        w->picMain->setView(Scale{1, 4}, QPoint());
+        QVERIFY(w->zoomBy(0.5));
+        w->view->reset();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Pixanta"));
+    }
+
+    // Opening, zooming and swapping start the new picture at 100 %, from its corner.
+    void newPictureAt100() {
+        AnswerMessages answer;
+        auto scaled = [this] {
+            w->picMain->setView(Scale{1, 3}, QPoint(5, 5));
+            QCOMPARE(w->windowTitle(), QStringLiteral("Pixanta - 33.33%"));
+        };
+        auto at100 = [this] {
+            QCOMPARE(w->windowTitle(), QStringLiteral("Pixanta"));
+            QCOMPARE(w->picMain->viewScale(), Scale{});
+            QCOMPARE(w->picMain->viewOrigin(), QPoint());
+        };
+        scaled();
+        w->cmdDai_Click();
+        at100();
+        scaled();
+        w->cmdRet_Click();
+        at100();
+        scaled();
+        w->cmdRet_Click();
+        at100();
+        QTemporaryDir dir;
+        const QString file = writeFile(dir.filePath("big.png"), encoded(located(900, 700), "PNG"));
+        scaled();
+        w->openDropped({file});
+        at100();
+        QCOMPARE(w->picMain->boxSize(), QSize(904, 704));
+    }
+
+    // Enlarged pixels are sharp squares; a reduced view is smoothed.
+    void sharpUpSmoothDown() {
+        QImage checks(200, 200, QImage::Format_RGB32);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                checks.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+        show(checks);
+        w->picMain->setView(Scale{4, 1}, QPoint(0, 0));
+        QImage screen = w->picMain->grab().toImage();
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                QCOMPARE(screen.pixel(2 + x, 2 + y) | 0xFF000000u,
+                         checks.pixel(x / 4, y / 4) | 0xFF000000u);
+        w->picMain->setView(Scale{1, 2}, QPoint(0, 0));
+        screen = w->picMain->grab().toImage();
+        QCOMPARE(w->picMain->shownInner(), QSize(100, 100));
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) QCOMPARE(qGreen(screen.pixel(2 + x, 2 + y)), 128);
+    }
+
+    // The selection outline is drawn on the screen through the corner pixels' centres
+    // at the view, one display pixel wide and dotted; the picture never holds it.
+    void outlineAtTheView_data() {
+        QTest::addColumn<int>("num");
+        QTest::addColumn<int>("den");
+        QTest::addColumn<int>("corner"); // display pixel of box pixel 100 (its centre)
+        QTest::newRow("1/4") << 1 << 4 << 25;
+        QTest::newRow("4") << 4 << 1 << 402;
+    }
+    void outlineAtTheView() {
+        QFETCH(int, num);
+        QFETCH(int, den);
+        QFETCH(int, corner);
+        const QImage white = solid(2400, 1800, qRgb(255, 255, 255));
+        show(white);
+        w->picMain->setView(Scale{num, den}, QPoint(corner - 20, corner - 20));
+        const QPoint o = w->picMain->viewOrigin();
+        QCOMPARE(o, QPoint(corner - 20, corner - 20));
+        // Box pixels (100, 100) to (300, 200), dragged at this view.
+        auto onScreen = [&](int box) { return (box + 0.5) * num / den - (corner - 20); };
+        RealMouse m{w->picMain};
+        m.press(RealMouse::onBox(onScreen(100), onScreen(100)), Qt::ShiftModifier);
+        m.move(RealMouse::onBox(onScreen(300), onScreen(200)), Qt::ShiftModifier);
+        QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({100, 100, 300, 200}));
+        const QImage screen = w->picMain->grab().toImage();
+        const int at = 2 + 20; // the corner's display pixel in the widget
+        // Two on, two off from the corner, which both edges xor (and so stays white).
+        auto black = [&](int x, int y) { return (screen.pixel(x, y) & 0xFFFFFFu) == 0; };
+        QVERIFY(!black(at, at));
+        QVERIFY(black(at, at + 1) && !black(at, at + 2) && !black(at, at + 3) && black(at, at + 4));
+        QVERIFY(black(at + 1, at) && !black(at + 2, at) && black(at + 4, at));
+        QVERIFY(!black(at - 1, at + 1) && !black(at + 1, at + 1));
+        QCOMPARE(w->picMain->Image(), white);
+        m.release(RealMouse::onBox(onScreen(300), onScreen(200)), Qt::ShiftModifier);
+    }
+
+    // Drawing repaints only what changed, at a reduced view of a large picture too,
+    // and the reduced view shows it.
+    void strokeRepaintsItsRectangle() {
+        show(solid(4000, 3000, qRgb(0, 0, 0)));
+        w->picMain->setView(Scale{1, 8}, QPoint(0, 0));
+        QTest::qWait(50);
+        struct Painted : QObject {
+            QRegion region;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } painted;
+        w->picMain->installEventFilter(&painted);
+        w->hscl2->assignValue(8);
+        RealMouse m{w->picMain};
+        m.press(RealMouse::onBox(100.5, 100.5));
+        m.move(RealMouse::onBox(100.6, 100.5)); // the stroke's first dot
+        m.move(RealMouse::onBox(110.5, 100.5));
+        m.release(RealMouse::onBox(110.5, 100.5));
+        QApplication::processEvents();
+        const QRect inner(QPoint(2, 2), w->picMain->shownInner());
+        const QRect bounds = (painted.region & inner).boundingRect();
+        QVERIFY(painted.region.contains(QPoint(2 + 105, 2 + 100)));
+        QVERIFY2(bounds.width() < 20 && bounds.height() < 20,
+                 qPrintable(QStringLiteral("%1x%2").arg(bounds.width()).arg(bounds.height())));
+        const QImage screen = w->picMain->grab().toImage();
+        QVERIFY(qRed(screen.pixel(2 + 105, 2 + 100)) > 0); // the stroke, shown smoothed
+        QCOMPARE(qRed(screen.pixel(2 + 300, 2 + 300)), 0);
+        w->picMain->removeEventFilter(&painted);
+    }
+};
+
+QTEST_MAIN(TestView)
+#include "test_view.moc"
