@@ -86,7 +86,8 @@ class TestLayout : public QObject {
         };
         row("txt1(3)", "TextBox", "window", QRect(112, 296, 49, 107));
         row("txt1(2)", "TextBox", "window", QRect(400, 160, 201, 145));
-        row("txt1(1)", "TextBox", "window", QRect(400, 24, 201, 123));
+        // Laid out 123 high; grown to the 10 lines its text needs at one em a line.
+        row("txt1(1)", "TextBox", "window", QRect(400, 24, 201, 132));
         row("txt1(0)", "TextBox", "window", QRect(208, 320, 361, 94));
         row("picMain", "PictureBox", "window", QRect(120, 13, 276, 302), "",
             "Shift+ドラッグでスキャン範囲指定、Shift+クリックで消");

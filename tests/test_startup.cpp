@@ -112,9 +112,15 @@ class TestStartup : public QObject {
         QCOMPARE(w->txt1[3]->Text(), t3);
         // And that is what the boxes show.
         const std::array<QString, 4> all = {t0, t1, t2, t3};
-        for (size_t i = 0; i < 4; ++i)
-            QCOMPARE(w->txt1[i]->toPlainText(),
-                     QString(all[i]).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        for (size_t i = 0; i < 4; ++i) {
+            QString shown;
+            for (const ClassicText::Line& line : w->txt1[i]->shownText().lines())
+                shown += (line.paragraph > 0 && shown.count(QLatin1Char('\n')) < line.paragraph
+                              ? QStringLiteral("\n")
+                              : QString()) +
+                         line.text;
+            QCOMPARE(shown, QString(all[i]).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        }
         QVERIFY(!t0.endsWith(u"\r\n"));
         QCOMPARE(
             porkHelpText(),

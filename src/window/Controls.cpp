@@ -9,6 +9,7 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
+#include <cmath>
 
 QColor colourOf(std::int32_t c) {
     const auto v = static_cast<std::uint32_t>(c);
@@ -173,12 +174,33 @@ TextBox::TextBox(int index, QWidget* parent) : QPlainTextEdit(parent), m_index(i
     setTextInteractionFlags(Qt::NoTextInteraction);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::ArrowCursor);
-    document()->setDocumentMargin(1);
 }
 
-void TextBox::paintEvent(QPaintEvent* event) {
-    QPlainTextEdit::paintEvent(event);
+// The text edit's own document stays empty: the text is drawn with the classic
+// line height, which Qt's plain-text layout does not offer.
+void TextBox::paintEvent(QPaintEvent*) {
+    {
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::Text));
+        m_shown.draw(p, QPointF(kMargin, kMargin));
+    }
     if (hasFocus()) paintFocusMark(viewport());
+}
+
+void TextBox::layOut() {
+    // The box's own size: a hidden box's viewport hears of it only when shown.
+    m_shown.set(m_text, font(), contentsRect().width() - 2 * kMargin);
+    viewport()->update();
+}
+
+void TextBox::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    layOut();
+}
+
+void TextBox::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) layOut();
 }
 
 void TextBox::focusInEvent(QFocusEvent* event) {
@@ -193,9 +215,14 @@ void TextBox::focusOutEvent(QFocusEvent* event) {
 
 void TextBox::setText(const QString& text) {
     m_text = text;
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    setPlainText(shown);
+    layOut();
+    // Taller downward while the window has room, then upward.
+    const int needed = int(std::ceil(m_shown.height())) + 2 * kMargin;
+    const QRect r = geometry();
+    if (needed <= contentsRect().height()) return;
+    const int grown = needed + r.height() - contentsRect().height();
+    const int floor = parentWidget() ? parentWidget()->height() : r.top() + grown;
+    setGeometry(r.left(), std::max(0, std::min(r.top(), floor - grown)), r.width(), grown);
 }
 
 void TextBox::mouseReleaseEvent(QMouseEvent* event) {
@@ -223,6 +250,19 @@ void Label::setAutoSize(bool on) {
 void Label::setCaption(const QString& text) {
     setText(text);
     if (m_autoSize) adjustSize();
+}
+
+const ClassicText& Label::shownText() {
+    m_wrapped.set(text(), font(), contentsRect().width());
+    return m_wrapped;
+}
+
+void Label::paintEvent(QPaintEvent* e) {
+    if (!wordWrap()) return QLabel::paintEvent(e);
+    const ClassicText& shown = shownText();
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    shown.draw(p, contentsRect().topLeft());
 }
 
 void Label::mousePressEvent(QMouseEvent* e) {

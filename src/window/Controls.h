@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "window/ClassicText.h"
+
 #include <cstdint>
 
 QColor colourOf(std::int32_t bbggrr);
@@ -50,7 +52,11 @@ class TextBox : public QPlainTextEdit {
     int Index() const { return m_index; }
     // Text exactly as assigned, CR LF line breaks included.
     const QString& Text() const { return m_text; }
+    // A text longer than the box makes it taller (never shorter), so that it all shows.
     void setText(const QString& text);
+    // The text as it is laid out and drawn inside the margin.
+    const ClassicText& shownText() const { return m_shown; }
+    static constexpr int kMargin = 1;
 
   signals:
     void Click(int Index);
@@ -61,10 +67,14 @@ class TextBox : public QPlainTextEdit {
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    void layOut();
     int m_index;
     QString m_text;
+    ClassicText m_shown;
 };
 
 // A label lies on its container and takes the pointer events over its rectangle.
@@ -75,8 +85,12 @@ class Label : public QLabel {
     void setTransparent(bool on);
     void setAutoSize(bool on);
     void setCaption(const QString& text);
+    // A word-wrapped label's text as it is laid out and drawn.
+    const ClassicText& shownText();
 
   protected:
+    // Word-wrapped text is laid out as in the classic toolkit; one line is Qt's.
+    void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
@@ -84,6 +98,7 @@ class Label : public QLabel {
 
   private:
     bool m_autoSize = false;
+    ClassicText m_wrapped;
 };
 
 class CommandButton : public QPushButton {
