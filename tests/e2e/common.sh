@@ -1,7 +1,7 @@
 # Sourced by the real-window tests: a private X server, a work folder, a clean end.
 # Expects $here, $shots; sets $work, $DISPLAY; the caller sets $app and $step.
 . "$here/../../tools/packages.sh"
-need_packages xvfb xauth xdotool imagemagick fonts-ipafont-gothic
+need_packages xvfb xauth xdotool xclip imagemagick fonts-ipafont-gothic
 
 rm -rf "$shots"
 mkdir -p "$shots"

@@ -2,8 +2,9 @@
 # The user's main job in the real program, in a real X server, driven from outside
 # by xdotool and judged by screenshots.
 # Usage: run_e2e.sh PIXANTA_BINARY SHOT_DIR
-# With PIXANTA_README_SHOTS set to a folder, the window at the start and after the
-# first scan are saved there as screenshot.png and screenshot-scan.png.
+# With PIXANTA_README_SHOTS set to a folder, the window at the start, after the
+# first scan and with a fitted photo are saved there as screenshot.png,
+# screenshot-scan.png and screenshot-fitted.png.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 binary=$1
@@ -202,5 +203,89 @@ convert "$work/area.png" -crop 1x40+140+40 +repage "$work/after.png"
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 app=""
+nothing_written
+
+# A 4000x3000 photo of known colours: blue 250 blocks of 300x240 on a 500x375 grid
+# (from x 100 and y 60), blue 100 between them.
+big="$work/photo 4000x3000.png"
+draw=()
+for i in $(seq 0 7); do for j in $(seq 0 7); do
+  draw+=(-draw "rectangle $((500 * i + 100)),$((375 * j + 60)) $((500 * i + 399)),$((375 * j + 299))")
+done; done
+convert -size 4000x3000 xc:'rgb(30,60,100)' -fill 'rgb(10,20,250)' "${draw[@]}" -type TrueColor "PNG24:$big"
+# Fitted in the 485x404 room inside the box's border, the view scale is 485/4000,
+# 97/800 reduced. A display pixel shows the mean of the picture pixels whose centres
+# lie in it: display pixel d starts at picture pixel ceil((1600 d - 97) / 194).
+first() { local n=$((1600 * $1 - 97)); ((n <= 0)) && echo 0 || echo $(((n + 193) / 194)); }
+inside() { # a b: display pixels whose picture pixels all lie in [a, b)
+  local d n=0
+  for ((d = 0; d < 485; d++)); do
+    local s e; s=$(first $d); e=$(first $((d + 1)))
+    ((s >= $1 && e <= $2 && e > s)) && n=$((n + 1))
+  done
+  echo $n
+}
+# fitted_photo SCALE STEP: open it, fit it, Shift+drag over its lower-right quarter
+# to its far corner, scan with marks, and judge the count and the screen.
+fitted_photo() {
+  local f=$1
+  step="$2 a fitted 4000x3000 photo at screen scale $f"
+  QT_SCALE_FACTOR=$f "$binary" >"$work/app-fit$f.log" 2>&1 &
+  app=$!
+  wid=$(timeout 30 xdotool search --sync --limit 1 --name '^Pixanta$') || fail "no window"
+  xdotool windowfocus --sync "$wid" || true
+  sleep 0.5
+  dev() { echo $((f * $1)) $((f * $2)); } # window pixel -> device pixel
+  at $(dev 450 60); xdotool click 1 # the help texts go
+  at $(dev 26 324); xdotool click 1 # 「開く」
+  answer_dialog type_path "$big"
+  at $(dev 26 211); xdotool click 1 # the blue channel
+  at $(dev 53 149); xdotool click 1
+  xdotool key Home
+  for _ in $(seq 24); do xdotool key Page_Down; done
+  xdotool key Tab End
+  at $(dev 94 256); xdotool click 1 # marks on
+  xdotool key ctrl+9
+  sleep 0.3
+  local title; title=$(xdotool getwindowname "$wid")
+  [ "$title" = "Pixanta - 12.13%" ] || fail "caption '$title' after Ctrl+9"
+  # From display pixel (243, 182) of the picture to (484, 363), its far corner
+  # (the picture's 3000 rows end three quarters into display row 363).
+  at $(dev $((122 + 243)) $((15 + 182)))
+  xdotool keydown shift mousedown 1
+  for p in "300 250" "400 330" "484 363"; do at $(dev $((122 + ${p% *})) $((15 + ${p#* }))); sleep 0.05; done
+  xdotool mouseup 1 keyup shift
+  at $(dev 51 257); xdotool click 1 # 「スキャン」
+  at $(dev 400 400)
+  sleep 0.3
+  xdotool key ctrl+c
+  shot "fit-scale$f"
+  if [ -n "${PIXANTA_README_SHOTS:-}" ] && [ "$f" = 1 ]; then
+    cp "$shots/fit-scale1.png" "$PIXANTA_README_SHOTS/screenshot-fitted.png"
+  fi
+  # The rectangle from the pointer's picture pixels: floor(display * 800 / 97).
+  local x0=$((243 * 800 / 97)) y0=$((182 * 800 / 97)) x1=$((484 * 800 / 97)) y1=$((363 * 800 / 97))
+  local row; row=$(xclip -selection clipboard -o | sed -n 2p)
+  local rect kazu ten
+  rect=$(echo "$row" | cut -f7); kazu=$(echo "$row" | cut -f8); ten=$(echo "$row" | cut -f9)
+  [ "$rect" = "$x0,$y0,$x1,$y1" ] || fail "rectangle $rect, not $x0,$y0,$x1,$y1"
+  [ "$ten" = $(((x1 - x0) * (y1 - y0))) ] || fail "total $ten"
+  # Blocks from x 2100 and y 1560 lie wholly inside it: 4 x 4 of 300 x 240.
+  [ "$kazu" = $((16 * 300 * 240)) ] || fail "in range $kazu, not $((16 * 300 * 240))"
+  local cols=0 rows=0 i
+  for i in 4 5 6 7; do
+    cols=$((cols + $(inside $((500 * i + 100)) $((500 * i + 400)))))
+    rows=$((rows + $(inside $((375 * i + 60)) $((375 * i + 300)))))
+  done
+  convert "$shots/fit-scale$f.png" -crop "$((485 * f))x$((364 * f))+$((122 * f))+$((15 * f))" +repage "$work/fit.png"
+  local yellow; yellow=$(count_colour "$work/fit.png" 255 255 0)
+  [ "$yellow" = $((cols * rows * f * f)) ] ||
+    fail "yellow on the screen $yellow, display pixels wholly in range $((cols * rows)) at $f x $f each"
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  app=""
+}
+fitted_photo 1 11
+fitted_photo 2 12
 nothing_written
 echo "e2e: all steps passed"
