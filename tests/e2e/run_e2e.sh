@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The user's main job in the real program, in a real X server, driven from outside
 # by xdotool and judged by screenshots.
-# Usage: run_e2e.sh PIXANTA_BINARY SHOT_DIR
+# Usage: run_e2e.sh PIXANTA_BINARY SHOT_DIR [DRAG_SOURCE_BINARY]
 # With PIXANTA_README_SHOTS set to a folder, the window at the start, after the
 # first scan and with a fitted photo are saved there as screenshot.png,
 # screenshot-scan.png and screenshot-fitted.png.
@@ -9,6 +9,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 binary=$1
 shots=$2
+drag_source=${3:-}
 . "$here/common.sh"
 
 # The test's own picture: blue 250 in a band and a block, blue 100 elsewhere.
@@ -225,6 +226,33 @@ inside() { # a b: display pixels whose picture pixels all lie in [a, b)
   done
   echo $n
 }
+# dropped_tiff SCALE: a TIFF of the known colours, dragged from another program and
+# dropped on the work area, opens there at 100 %.
+tif="$work/known colours.tif"
+convert "$pic" -type TrueColor "TIFF:$tif"
+dropped_tiff() {
+  local f=$1 source_app source
+  QT_SCALE_FACTOR=1 "$drag_source" "$tif" >"$work/drag.log" 2>&1 &
+  source_app=$!
+  source=$(timeout 20 xdotool search --sync --limit 1 --name '^drag source$') || fail "no drag source"
+  sleep 0.5
+  xdotool mousemove 60 40 mousedown 1
+  for p in "80 60" "120 120" "200 200" "300 260"; do
+    xdotool mousemove --window "$wid" $((f * ${p% *})) $((f * ${p#* })); sleep 0.1
+  done
+  xdotool mouseup 1
+  sleep 1
+  kill "$source_app" 2>/dev/null || true
+  wait "$source_app" 2>/dev/null || true
+  local title; title=$(xdotool getwindowname "$wid")
+  [ "$title" = "Pixanta" ] || fail "caption '$title' after the drop"
+  at $(dev 400 400)
+  shot "dropped-scale$f"
+  convert "$shots/dropped-scale$f.png" -crop "$((200 * f))x$((150 * f))+$((122 * f))+$((15 * f))" +repage \
+    -sample "$((100 / f))%" "$work/area.png"
+  [ "$(count_colour "$work/area.png" 10 20 250)" = "$(count_colour "$pic" 10 20 250)" ] ||
+    fail "the dropped TIFF is not in the work area"
+}
 # fitted_photo SCALE STEP: open it, fit it, Shift+drag over its lower-right quarter
 # to its far corner, scan with marks, and judge the count and the screen.
 fitted_photo() {
@@ -281,6 +309,7 @@ fitted_photo() {
   local yellow; yellow=$(count_colour "$work/fit.png" 255 255 0)
   [ "$yellow" = $((cols * rows * f * f)) ] ||
     fail "yellow on the screen $yellow, display pixels wholly in range $((cols * rows)) at $f x $f each"
+  [ -n "$drag_source" ] && dropped_tiff "$f"
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   app=""
