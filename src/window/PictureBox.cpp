@@ -492,19 +492,19 @@ void PictureBox::updateBorder() {
 void PictureBox::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QRect all = rect();
-    // Sunken three-dimensional border, two pixels wide.
-    p.setPen(QColor(160, 160, 160));
-    p.drawLine(0, 0, all.right(), 0);
-    p.drawLine(0, 0, 0, all.bottom());
-    p.setPen(QColor(105, 105, 105));
-    p.drawLine(1, 1, all.right() - 1, 1);
-    p.drawLine(1, 1, 1, all.bottom() - 1);
-    p.setPen(QColor(255, 255, 255));
-    p.drawLine(0, all.bottom(), all.right(), all.bottom());
-    p.drawLine(all.right(), 0, all.right(), all.bottom());
-    p.setPen(QColor(227, 227, 227));
-    p.drawLine(1, all.bottom() - 1, all.right() - 1, all.bottom() - 1);
-    p.drawLine(all.right() - 1, 1, all.right() - 1, all.bottom() - 1);
+    // Sunken three-dimensional border, two pixels wide; filled rather than stroked,
+    // so that each ring covers its whole pixel at any screen scale.
+    const int w = all.width(), h = all.height();
+    const QColor outerTopLeft(160, 160, 160), innerTopLeft(105, 105, 105);
+    const QColor outerBottomRight(255, 255, 255), innerBottomRight(227, 227, 227);
+    p.fillRect(0, 0, w, 1, outerTopLeft);
+    p.fillRect(0, 0, 1, h, outerTopLeft);
+    p.fillRect(1, 1, w - 2, 1, innerTopLeft);
+    p.fillRect(1, 1, 1, h - 2, innerTopLeft);
+    p.fillRect(0, h - 1, w, 1, outerBottomRight);
+    p.fillRect(w - 1, 0, 1, h, outerBottomRight);
+    p.fillRect(1, h - 2, w - 2, 1, innerBottomRight);
+    p.fillRect(w - 2, 1, 1, h - 2, innerBottomRight);
     if (hasFocus()) { // on the border's outer ring, never over the picture
         p.setPen(QPen(QColor(0, 0, 0), 1, Qt::DotLine));
         p.drawRect(all.adjusted(0, 0, -1, -1));

@@ -291,6 +291,10 @@ fitted_photo() {
   if [ -n "${PIXANTA_README_SHOTS:-}" ] && [ "$f" = 1 ]; then
     cp "$shots/fit-scale1.png" "$PIXANTA_README_SHOTS/screenshot-fitted.png"
   fi
+  # The box's sunken border: each of its two rings whole at this scale.
+  convert "$shots/fit-scale$f.png" -crop "1x$((2 * f))+$((300 * f))+$((13 * f))" +repage "$work/border.png"
+  [ "$(count_colour "$work/border.png" 160 160 160)" = "$f" ] &&
+    [ "$(count_colour "$work/border.png" 105 105 105)" = "$f" ] || fail "the box's border is not whole"
   # The rectangle from the pointer's picture pixels: floor(display * 800 / 97).
   local x0=$((243 * 800 / 97)) y0=$((182 * 800 / 97)) x1=$((484 * 800 / 97)) y1=$((363 * 800 / 97))
   local row; row=$(xclip -selection clipboard -o | sed -n 2p)
