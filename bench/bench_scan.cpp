@@ -2,7 +2,8 @@
 // interleaved round by round: the scan against a fair single-thread counting
 // loop and the memory-read limit, opening against a plain QImage load, a zoom
 // against a plain nearest-neighbour stretch, the cost of a selection move, the
-// longest wait between two frames of a long scan, and the memory it all takes.
+// longest wait between two frames of a long scan, the view of a large picture
+// against Qt's smooth scaling, and the memory it all takes.
 // Run on every core, then with the thread pool limited to 2.
 
 #include "MemoryStatus.h"
@@ -139,10 +140,14 @@ void compare(const char* what, int rounds, P product, R reference) {
                 p.median() / r.median(), *lo, *hi);
 }
 
-void shiftMove(PictureBox* box, QPoint at) {
+void mouseMove(PictureBox* box, QPoint at, Qt::KeyboardModifiers mods) {
     QMouseEvent e(QEvent::MouseMove, QPointF(at), box->mapToGlobal(QPointF(at)), Qt::NoButton,
-                  Qt::LeftButton, Qt::ShiftModifier);
+                  Qt::LeftButton, mods);
     QApplication::sendEvent(box, &e);
+}
+
+void shiftMove(PictureBox* box, QPoint at) {
+    mouseMove(box, at, Qt::ShiftModifier);
 }
 
 } // namespace
@@ -249,6 +254,39 @@ int main(int argc, char** argv) {
             std::printf("  %-46s %9.3f ms\n",
                         pic == &mp12 ? "selection move, 12 MP" : "selection move, 50 MP",
                         move.median());
+        }
+
+        // The view of a 50 MP picture: fitting it (the first reduced look) against
+        // Qt's own smooth scaling to the same size, and a pen stroke at 1/8, each
+        // pointer move handled and painted.
+        {
+            compare(
+                "fit 50 MP (Ctrl+9), painted / QImage::scaled", 5,
+                [&] {
+                    w.picMain->setPicture(mp50);
+                    w.view->fit();
+                    w.picMain->repaint();
+                },
+                [&] {
+                    const QSize extent = w.picMain->viewExtent();
+                    (void)mp50.scaled(extent, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                });
+            w.picMain->setView({1, 8}, QPoint(0, 0));
+            w.picMain->repaint();
+            w.hscl2->assignValue(5);
+            w.picMain_MouseDown(1, 0, 80, 80);
+            Samples move;
+            for (int i = 0; i < 40; ++i) {
+                QElapsedTimer t;
+                t.start();
+                mouseMove(w.picMain, QPoint(20 + i * 3, 20 + i * 2), {});
+                w.picMain->repaint();
+                move.v.push_back(ms(t));
+            }
+            w.picMain_MouseUp(1, 0, 0, 0);
+            w.hscl2->assignValue(0);
+            w.view->reset();
+            std::printf("  %-46s %9.3f ms\n", "pen move at 1/8 of 50 MP, painted", move.median());
         }
 
         // 「大」 on 12 MP against a plain stretch to the same size.

@@ -369,6 +369,11 @@ class TestView : public QObject {
         QCOMPARE(w->picMain->shownInner(), QSize(100, 100));
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 100; ++x) QCOMPARE(qGreen(screen.pixel(2 + x, 2 + y)), 128);
+        // The smallest view is 1/64; white stays white there.
+        show(solid(1280, 1280, qRgb(255, 255, 255)));
+        w->picMain->setView(Scale{1, 500}, QPoint(0, 0));
+        QCOMPARE(w->picMain->viewScale(), (Scale{1, 64}));
+        QCOMPARE(w->picMain->grab().toImage().pixel(2 + 10, 2 + 10), qRgb(255, 255, 255));
     }
 
     // The selection outline is drawn on the screen through the corner pixels' centres

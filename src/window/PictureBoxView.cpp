@@ -35,37 +35,39 @@ struct Reduction {
 void reduceInto(const QImage& look, QImage& out, const QRect& display, Reduction red, QRgb back) {
     const QRect area = display.intersected(out.rect());
     if (area.isEmpty() || look.isNull()) return;
+    // The first box column of each display column, and the end of the last.
     std::vector<int> colStart(size_t(area.width()) + 1);
     for (int i = 0; i <= area.width(); ++i)
         colStart[size_t(i)] = int(std::min<qint64>(look.width(), red.start(area.x() + i)));
     auto slices = sliceRows(area.top(), area.bottom() + 1, 4);
     forEachSlice(slices, [&](const RowSlice& s) {
-        std::vector<quint32> sum(size_t(area.width()) * 3);
+        // Red, green and blue summed in one word, 21 bits each: room for 8000 pixels.
+        std::vector<quint64> sum(size_t(area.width()));
         for (int dy = s.begin; dy < s.end; ++dy) {
             const int y0 = int(std::min<qint64>(look.height(), red.start(dy)));
             const int y1 = int(std::min<qint64>(look.height(), red.start(dy + 1)));
             std::fill(sum.begin(), sum.end(), 0u);
             for (int y = y0; y < y1; ++y) {
                 const auto* in = reinterpret_cast<const QRgb*>(look.constScanLine(y));
-                for (int i = 0; i < area.width(); ++i)
-                    for (int x = colStart[size_t(i)]; x < colStart[size_t(i) + 1]; ++x) {
-                        sum[size_t(i) * 3] += quint32(qRed(in[x]));
-                        sum[size_t(i) * 3 + 1] += quint32(qGreen(in[x]));
-                        sum[size_t(i) * 3 + 2] += quint32(qBlue(in[x]));
+                for (size_t i = 0; i < sum.size(); ++i) {
+                    quint64 acc = 0;
+                    for (int x = colStart[i]; x < colStart[i + 1]; ++x) {
+                        const quint64 p = in[x];
+                        acc += (p & 0xFF) | ((p & 0xFF00) << 13) | ((p & 0xFF0000) << 26);
                     }
+                    sum[i] += acc;
+                }
             }
             auto* row = reinterpret_cast<QRgb*>(out.scanLine(dy)) + area.x();
-            for (int i = 0; i < area.width(); ++i) {
-                const quint32 n =
-                    quint32(y1 - y0) * quint32(colStart[size_t(i) + 1] - colStart[size_t(i)]);
+            for (size_t i = 0; i < sum.size(); ++i) {
+                const quint64 n = quint64(y1 - y0) * quint64(colStart[i + 1] - colStart[i]);
                 if (n == 0) {
                     row[i] = back;
                     continue;
                 }
-                const quint32 half = n / 2;
-                row[i] = qRgb(int((sum[size_t(i) * 3] + half) / n),
-                              int((sum[size_t(i) * 3 + 1] + half) / n),
-                              int((sum[size_t(i) * 3 + 2] + half) / n));
+                const quint64 v = sum[i], half = n / 2;
+                row[i] = qRgb(int(((v >> 42) + half) / n), int((((v >> 21) & 0x1FFFFF) + half) / n),
+                              int(((v & 0x1FFFFF) + half) / n));
             }
         }
     });
@@ -101,6 +103,8 @@ void PictureBox::setView(ViewScale scale, QPoint origin) {
     const int g = std::gcd(scale.num, scale.den);
     scale = {scale.num / g, scale.den / g};
     if (scale.num > scale.den && scale.den != 1) scale = {scale.num / scale.den, 1};
+    // At most 64 x 64 box pixels in a display pixel: their sums must fit the reduction's words.
+    if (scale.den > 64 * qint64(scale.num)) scale = {1, 64};
     if (!(scale == m_view)) {
         m_view = scale;
         lookChanged(QRect());
