@@ -90,6 +90,14 @@ class TestView : public QObject {
         m.move(RealMouse::onBox(0, 0));
         QCOMPARE(w->lbl2->text(), readout(1200 - shown.width(), 900 - shown.height()));
 
+        // A larger window is a larger room: no bars once the picture fits, and back.
+        w->resize(1400, 1000);
+        QVERIFY(!h->isVisible() && !v->isVisible());
+        QCOMPARE(w->picMain->geometry(), QRect(120, 13, 1204, 904));
+        w->resize(609, 421);
+        QVERIFY(h->isVisible() && v->isVisible());
+        QCOMPARE(w->picMain->geometry(), QRect(120, 13, kRoomW - t, kRoomH - t));
+
         // Only one bar where only one direction is too large.
         show(located(300, 900));
         QVERIFY(!h->isVisible() && v->isVisible());
