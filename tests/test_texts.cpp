@@ -166,6 +166,7 @@ class TextChecks : public QObject {
         QFETCH(int, laidOutHeight);
         QWidget* widget;
         const ClassicText* shown;
+        ClassicText labelText; // a label lays its text out afresh when asked
         double width, room;
         if (box >= 0) {
             TextBox* t = w->txt1[size_t(box)];
@@ -178,7 +179,8 @@ class TextChecks : public QObject {
             Label* l = w->lbl4;
             QCOMPARE(l->text(), text);
             widget = l;
-            shown = &l->shownText();
+            labelText = l->shownText();
+            shown = &labelText;
             width = l->contentsRect().width();
             room = l->contentsRect().height();
         }

@@ -252,14 +252,15 @@ void Label::setCaption(const QString& text) {
     if (m_autoSize) adjustSize();
 }
 
-const ClassicText& Label::shownText() {
-    m_wrapped.set(text(), font(), contentsRect().width());
-    return m_wrapped;
+ClassicText Label::shownText() const {
+    ClassicText shown;
+    shown.set(text(), font(), contentsRect().width());
+    return shown;
 }
 
 void Label::paintEvent(QPaintEvent* e) {
     if (!wordWrap()) return QLabel::paintEvent(e);
-    const ClassicText& shown = shownText();
+    const ClassicText shown = shownText();
     QPainter p(this);
     p.setPen(palette().color(foregroundRole()));
     shown.draw(p, contentsRect().topLeft());

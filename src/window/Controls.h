@@ -52,7 +52,8 @@ class TextBox : public QPlainTextEdit {
     int Index() const { return m_index; }
     // Text exactly as assigned, CR LF line breaks included.
     const QString& Text() const { return m_text; }
-    // A text longer than the box makes it taller (never shorter), so that it all shows.
+    // A text longer than the box makes it taller (never shorter), so that it all
+    // shows: downward while the window has room, then upward.
     void setText(const QString& text);
     // The text as it is laid out and drawn inside the margin.
     const ClassicText& shownText() const { return m_shown; }
@@ -86,7 +87,7 @@ class Label : public QLabel {
     void setAutoSize(bool on);
     void setCaption(const QString& text);
     // A word-wrapped label's text as it is laid out and drawn.
-    const ClassicText& shownText();
+    ClassicText shownText() const;
 
   protected:
     // Word-wrapped text is laid out as in the classic toolkit; one line is Qt's.
@@ -98,7 +99,6 @@ class Label : public QLabel {
 
   private:
     bool m_autoSize = false;
-    ClassicText m_wrapped;
 };
 
 class CommandButton : public QPushButton {
