@@ -24,12 +24,13 @@ note() { echo "$*" >>"$log"; }
 
 # Pictures to open: good ones and hostile ones.
 files=("$work/good.bmp" "$work/good.jpg" "$work/cut.jpg" "$work/noise.gif" "$work/empty.bmp"
-       "$work/missing.jpg")
+       "$work/missing.jpg" "$work/large.png")
 convert -size 240x180 plasma:fractal -type TrueColor "BMP3:${files[0]}"
 convert -size 320x200 gradient:blue-yellow "${files[1]}"
 head -c 3000 "${files[1]}" >"${files[2]}"
 head -c 5000 /dev/urandom >"${files[3]}"
 : >"${files[4]}"
+convert -size 2400x1800 plasma:fractal "${files[6]}" # larger than the room: scroll bars
 
 "$binary" >"$work/app.log" 2>&1 &
 app=$!
@@ -44,7 +45,9 @@ targets=(
   "26 199 option" "26 211 option" "26 187 option" "30 175 option"
   "23 280 colour" "41 280 colour" "57 280 colour" "74 280 colour" "91 280 colour"
   "94 256 check" "51 257 scan" "68 326 large" "90 326 small" "91 301 swap" "26 324 open"
+  "600 200 vbar" "350 414 hbar"
 )
+view_keys=(ctrl+plus ctrl+equal ctrl+minus ctrl+0 ctrl+9)
 modifiers=("" "" "" "shift" "ctrl" "alt" "shift ctrl" "shift alt")
 keys=(Home End Left Right Up Down Page_Up Page_Down Tab space)
 
@@ -90,7 +93,7 @@ gesture() {
   read -r x y what <<<"$t"
   local mods=${modifiers[RANDOM % ${#modifiers[@]}]}
   local button=$((RANDOM % 3 + 1))
-  case $((RANDOM % 6)) in
+  case $((RANDOM % 8)) in
   0 | 1)
     note "click $what ($x,$y) button $button mods [$mods]"
     at "$x" "$y"; with_mods "$mods" xdotool click "$button" ;;
@@ -113,6 +116,14 @@ gesture() {
   5)
     note "hover over $what ($x,$y)"
     for s in 1 2 3; do at $((x + s * 7)) $((y + s * 3)); sleep 0.02; done ;;
+  6)
+    local turn=$((RANDOM % 2 + 4))
+    note "wheel $turn x3 over $what ($x,$y) mods [$mods]"
+    at "$x" "$y"; with_mods "$mods" xdotool click --repeat 3 --delay 30 "$turn" ;;
+  7)
+    local k=${view_keys[RANDOM % ${#view_keys[@]}]}
+    note "view key $k over $what ($x,$y)"
+    at "$x" "$y"; xdotool key "$k" ;;
   esac
   answer_modals
 }
