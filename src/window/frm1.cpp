@@ -39,22 +39,19 @@ void frm1::connectEvents() {
     // Beyond the classic window.
     connect(picSen, &PictureBox::DblClick, this, &frm1::picSen_DblClick);
     picGraph->installEventFilter(this); // the tool tip of the bin under the pointer
-    auto shortcut = [this](QKeySequence keys, void (frm1::*handler)()) {
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, handler);
+    auto shortcut = [this](QKeySequence keys, auto* receiver, auto handler) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, receiver, handler);
     };
-    shortcut(QKeySequence::Copy, &frm1::copyResult);
-    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &frm1::copyHistogram);
-    shortcut(QKeySequence::Undo, &frm1::undoStroke);
+    shortcut(QKeySequence::Copy, this, &frm1::copyResult);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this, &frm1::copyHistogram);
+    shortcut(QKeySequence::Undo, this, &frm1::undoStroke);
     // The view scale: Ctrl++ (also Ctrl+= for keyboards that shift the plus), Ctrl+-,
     // Ctrl+0 for 100 % and Ctrl+9 to fit the whole picture.
-    auto viewKey = [this](QKeyCombination keys, void (WorkView::*action)()) {
-        connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, view, action);
-    };
-    viewKey(Qt::CTRL | Qt::Key_Plus, &WorkView::zoomIn);
-    viewKey(Qt::CTRL | Qt::Key_Equal, &WorkView::zoomIn);
-    viewKey(Qt::CTRL | Qt::Key_Minus, &WorkView::zoomOut);
-    viewKey(Qt::CTRL | Qt::Key_0, &WorkView::actualSize);
-    viewKey(Qt::CTRL | Qt::Key_9, &WorkView::fit);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), view, &WorkView::zoomIn);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), view, &WorkView::zoomIn);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), view, &WorkView::zoomOut);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), view, &WorkView::actualSize);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_9), view, &WorkView::fit);
 }
 
 bool frm1::eventFilter(QObject* watched, QEvent* event) {

@@ -246,7 +246,7 @@ dropped_tiff() {
   wait "$source_app" 2>/dev/null || true
   local title; title=$(xdotool getwindowname "$wid")
   [ "$title" = "Pixanta" ] || fail "caption '$title' after the drop"
-  at $(dev 400 400)
+  at $((f * 400)) $((f * 400))
   shot "dropped-scale$f"
   convert "$shots/dropped-scale$f.png" -crop "$((200 * f))x$((150 * f))+$((122 * f))+$((15 * f))" +repage \
     -sample "$((100 / f))%" "$work/area.png"
