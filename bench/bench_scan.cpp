@@ -121,23 +121,35 @@ struct Samples {
     }
 };
 
-// Rounds of (product, reference), interleaved; prints medians and the spread of the ratio.
-template <typename P, typename R>
-void compare(const char* what, int rounds, P product, R reference) {
+// Rounds of (product, reference), interleaved, after one round untimed (the
+// first use of fresh memory and idle cores); prints medians and the spread of
+// the ratio. setUp runs before each product round, untimed.
+template <typename S, typename P, typename R>
+void compare(const char* what, int rounds, S setUp, P product, R reference) {
     Samples p, r, ratio;
-    for (int i = 0; i < rounds; ++i) {
+    for (int i = -1; i < rounds; ++i) {
+        setUp();
         QElapsedTimer t;
         t.start();
         product();
-        p.v.push_back(ms(t));
+        const double pm = ms(t);
         t.start();
         reference();
-        r.v.push_back(ms(t));
-        ratio.v.push_back(p.v.back() / r.v.back());
+        const double rm = ms(t);
+        if (i < 0) continue;
+        p.v.push_back(pm);
+        r.v.push_back(rm);
+        ratio.v.push_back(pm / rm);
     }
     const auto [lo, hi] = std::minmax_element(ratio.v.begin(), ratio.v.end());
     std::printf("  %-46s %9.2f ms %9.2f ms  %6.3fx (%.3f-%.3f)\n", what, p.median(), r.median(),
                 p.median() / r.median(), *lo, *hi);
+}
+
+template <typename P, typename R>
+void compare(const char* what, int rounds, P product, R reference) {
+    compare(
+        what, rounds, [] {}, product, reference);
 }
 
 void mouseMove(PictureBox* box, QPoint at, Qt::KeyboardModifiers mods) {
@@ -190,21 +202,30 @@ int main(int argc, char** argv) {
             compare(
                 what, 5, [&] { sink += double(memoryRead(*pic)); },
                 [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
-            // Marks on a picture shared with the undo copy, as after opening a file.
+            // Marks on a picture shared with the undo copy, shown, then the scan
+            // pressed: the first after opening a file writes fresh memory; after a
+            // Shift+click, the memory of the marked picture that the click dropped.
             w.chk1->setChecked(true);
-            auto markedShared = [&] {
+            auto opened = [&] {
+                w.picMain->setPicture(*pic);
+                w.picMain->dropSpare(); // as a new picture does
+                w.picSub1->setPicture(w.picMain->Picture());
+                w.repaint();
+            };
+            auto shiftClicked = [&] {
                 w.picMain->setPicture(*pic);
                 w.picSub1->setPicture(w.picMain->Picture());
-                w.cmdScan_Click();
+                w.repaint();
             };
-            std::snprintf(what, sizeof what, "scan %s, marks on (shared) / fair loop", size);
-            compare(what, 5, markedShared,
+            auto scan = [&] { w.cmdScan_Click(); };
+            std::snprintf(what, sizeof what, "scan %s, marks on, opened / fair loop", size);
+            compare(what, 5, opened, scan,
                     [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
-            std::snprintf(what, sizeof what, "scan %s, marks on (shared) / fresh copy", size);
-            compare(what, 5, markedShared, [&] {
-                w.picMain->setPicture(*pic); // the earlier copy goes, as in the scan
-                sink += freshCopy(*pic).constBits()[7];
-            });
+            std::snprintf(what, sizeof what, "scan %s, marks on, opened / fresh copy", size);
+            compare(what, 5, opened, scan, [&] { sink += freshCopy(*pic).constBits()[7]; });
+            std::snprintf(what, sizeof what, "scan %s, marks on, Shift+clicked / fair loop", size);
+            compare(what, 5, shiftClicked, scan,
+                    [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
             if (sink < 0) std::printf("?");
         }
 

@@ -14,12 +14,28 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <memory>
 
 inline QImage solid(int w, int h, QRgb c) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(c);
     return img;
+}
+
+// The density of a colour as the tests count it, apart from the product's code:
+// channel 1 red, 2 green, 3 blue, else the average rounded to nearest.
+inline int testDensity(QRgb p, int channel) {
+    switch (channel) {
+    case 1:
+        return qRed(p);
+    case 2:
+        return qGreen(p);
+    case 3:
+        return qBlue(p);
+    default:
+        return int(std::lround((qRed(p) + qGreen(p) + qBlue(p)) / 3.0));
+    }
 }
 
 // A seeded picture of flat areas and noise.

@@ -18,19 +18,6 @@ struct Case {
     int kara, made;
 };
 
-int density(QRgb p, int channel) {
-    switch (channel) {
-    case 1:
-        return qRed(p);
-    case 2:
-        return qGreen(p);
-    case 3:
-        return qBlue(p);
-    default:
-        return (qRed(p) + qGreen(p) + qBlue(p) + 1) / 3;
-    }
-}
-
 // n / d to the given number of decimals, halves to the even neighbour, in whole numbers.
 QString decimals(qint64 n, qint64 d, int places) {
     qint64 scale = 1;
@@ -107,7 +94,8 @@ class TestResults : public QObject {
         qint64 in = 0, total = 0;
         for (int y = area.top(); y < area.top() + area.height(); ++y)
             for (int x = area.left(); x < area.left() + area.width(); ++x) {
-                const int d = pic.rect().contains(x, y) ? density(pic.pixel(x, y), c.channel) : 255;
+                const int d =
+                    pic.rect().contains(x, y) ? testDensity(pic.pixel(x, y), c.channel) : 255;
                 ++total;
                 in += d >= c.kara && d <= c.made;
             }

@@ -1,6 +1,7 @@
 // Measurement end to end: the scan against its per-pixel reference, the tally's
 // bins and range, the result printout, the range sliders and the graph.
 
+#include "MemoryStatus.h"
 #include "Support.h"
 #include "measure/Result.h"
 #include "measure/Tally.h"
@@ -8,8 +9,10 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <cmath>
 
 namespace {
 
@@ -31,6 +34,16 @@ void prepare(frm1& w, const QImage& picture, const ScanSetup& s) {
     w.hscl1[1]->assignValue(s.made);
     w.hscl1[0]->assignValue(s.kara);
     w.chk1->setChecked(s.mark);
+    w.Xf = w.Yf = w.Xn = w.Yn = 0;
+}
+
+// The channel and range of the next scan, marks on, no rectangle.
+void prepareRange(frm1& w, int channel, int kara, int made) {
+    w.opt1[size_t(channel)]->setChecked(true);
+    w.hscl1[0]->assignValue(0); // the upper thumb never goes below the lower
+    w.hscl1[1]->assignValue(made);
+    w.hscl1[0]->assignValue(kara);
+    w.chk1->setChecked(true);
     w.Xf = w.Yf = w.Xn = w.Yn = 0;
 }
 
@@ -73,6 +86,52 @@ class TestScan : public QObject {
     Q_OBJECT
     std::unique_ptr<frm1> fast, ref;
 
+    // The same scan (or two) by the fast pass and by the per-pixel procedure.
+    void scanBoth(const QImage& picture, const ScanSetup& setup) {
+        for (frm1* w : {fast.get(), ref.get()}) {
+            prepare(*w, picture, setup);
+            w->picGraph_MouseDown(1, 0, 0, 0);
+            setCorners(*w, setup);
+            w->cmdScan_Click();
+            if (setup.twice) {
+                setCorners(*w, setup);
+                w->cmdScan_Click();
+            }
+        }
+    }
+
+    // Both windows left field for field alike, and the invariants of a finished scan.
+    void sameEndState() {
+        QCOMPARE(fast->dosu, ref->dosu);
+        QCOMPARE(fast->ten, ref->ten);
+        QCOMPARE(fast->kazu, ref->kazu);
+        QCOMPARE(fast->Xm, ref->Xm);
+        QCOMPARE(fast->Ym, ref->Ym);
+        QCOMPARE(fast->a, ref->a);
+        QCOMPARE(fast->b, ref->b);
+        QCOMPARE(fast->c, ref->c);
+        for (size_t i = 0; i < 4; ++i) QCOMPARE(fast->lbl1[i]->text(), ref->lbl1[i]->text());
+        QCOMPARE(fast->lbl2->text(), ref->lbl2->text());
+        QCOMPARE(fast->picIro->BackColor(), ref->picIro->BackColor());
+        QCOMPARE(QList<int>({fast->Xf, fast->Yf, fast->Xn, fast->Yn}),
+                 QList<int>({ref->Xf, ref->Yf, ref->Xn, ref->Yn}));
+        QCOMPARE(fast->picMain->Image(), ref->picMain->Image());
+        QCOMPARE(fast->picSub1->Image(), ref->picSub1->Image());
+        QCOMPARE(fast->picMain->DrawMode(), ref->picMain->DrawMode());
+        QCOMPARE(fast->picMain->DrawWidth(), ref->picMain->DrawWidth());
+        QCOMPARE(fast->picGraph->Image(), ref->picGraph->Image());
+        QCOMPARE(fast->picGraph->ScreenLook(), ref->picGraph->ScreenLook());
+        QCOMPARE(fast->ProgressBar1->maximum(), ref->ProgressBar1->maximum());
+        QCOMPARE(fast->ProgressBar1->value(), ref->ProgressBar1->value());
+        QVERIFY(!fast->ProgressBar1->isVisible() && fast->picSen->isVisible());
+        QCOMPARE(fast->cmdScan->text(), QStringLiteral("スキャン"));
+        QVERIFY(fast->picGraph->AutoRedraw());
+        qint64 sum = 0;
+        for (Long d : fast->dosu) sum += d;
+        QCOMPARE(double(sum), fast->ten);
+        QVERIFY(fast->kazu <= fast->ten);
+    }
+
   private slots:
     void initTestCase() {
         fast = openWindow();
@@ -87,14 +146,18 @@ class TestScan : public QObject {
     void longScanShowsTheRowReached_data() {
         QTest::addColumn<bool>("mark");
         QTest::addColumn<int>("threads"); // 0: every core
-        QTest::newRow("marks off, one thread") << false << 1;
-        QTest::newRow("marks on, one thread") << true << 1;
-        QTest::newRow("marks off, every core") << false << 0;
-        QTest::newRow("marks on, every core") << true << 0;
+        QTest::addColumn<bool>("own");    // the picture drawn on first: marks go in place
+        QTest::newRow("marks off, one thread") << false << 1 << false;
+        QTest::newRow("marks on, one thread") << true << 1 << false;
+        QTest::newRow("marks off, every core") << false << 0 << false;
+        QTest::newRow("marks on, every core") << true << 0 << false;
+        QTest::newRow("marks on in place, one thread") << true << 1 << true;
+        QTest::newRow("marks on in place, every core") << true << 0 << true;
     }
     void longScanShowsTheRowReached() {
         QFETCH(bool, mark);
         QFETCH(int, threads);
+        QFETCH(bool, own);
         const int cores = QThreadPool::globalInstance()->maxThreadCount();
         QThreadPool::globalInstance()->setMaxThreadCount(threads ? threads : cores);
         const auto restore =
@@ -103,6 +166,12 @@ class TestScan : public QObject {
         QImage pic = patterned(1000, 3000, 5);
         for (int y = 0; y < 3000; ++y) pic.setPixel(999, y, qRgb(70, 70, 254)); // in range
         prepare(*w, pic, {QRect(), 3, 240, 255, mark, false});
+        if (own) { // a dot of its own colour makes the picture the box's own
+            w->picMain->setDrawMode(PictureBox::CopyPen);
+            w->picMain->setDrawWidth(1);
+            w->picMain->PSet(0, 0, w->picMain->GetPixel(0, 0));
+            QCOMPARE(w->picMain->Image(), pic);
+        }
         w->scanFrameMs = 0; // a frame after every band
         auto inRange = [&](int x, int y) { return qBlue(pic.pixel(x, y)) >= 240; };
         struct Seen {
@@ -301,45 +370,121 @@ class TestScan : public QObject {
     }
     void fastMatchesPerPixel() {
         QFETCH(ScanSetup, setup);
-        const QImage picture = patterned(37, 23, 5);
-        for (frm1* w : {fast.get(), ref.get()}) {
-            prepare(*w, picture, setup);
-            w->picGraph_MouseDown(1, 0, 0, 0);
-            setCorners(*w, setup);
-            w->cmdScan_Click();
-            if (setup.twice) {
-                setCorners(*w, setup);
-                w->cmdScan_Click();
+        scanBoth(patterned(37, 23, 5), setup);
+        sameEndState();
+    }
+
+    // Every 24-bit colour, counted and marked by the counting core (one thread)
+    // against the test's own densities: each channel, with no marks, marks in
+    // place and marks into rows of their own, on an area whose rows start off
+    // any 16-byte line and end in a part of one.
+    void everyColour_data() {
+        QTest::addColumn<int>("channel"); // 0 average, 1 red, 2 green, 3 blue
+        QTest::addColumn<int>("marks");   // 0 none, 1 in place, 2 into a copy
+        QTest::addColumn<int>("kara");
+        QTest::addColumn<int>("made");
+        const char* channels[] = {"average", "red", "green", "blue"};
+        const char* modes[] = {"no marks", "in place", "copy"};
+        const int ranges[][2] = {{77, 201}, {0, 0}, {255, 255}, {1, 254}};
+        for (int ch = 0; ch < 4; ++ch)
+            for (int m = 0; m < 3; ++m) {
+                const auto* r = ranges[(ch + m) % 4];
+                QTest::addRow("%s, %s, %d-%d", channels[ch], modes[m], r[0], r[1])
+                    << ch << m << r[0] << r[1];
+            }
+        QTest::newRow("average, copy, 0-255") << 0 << 2 << 0 << 255;
+        QTest::newRow("average, in place, one density") << 0 << 1 << 85 << 85;
+        QTest::newRow("average, copy, upper bound below lower") << 0 << 2 << 200 << 100;
+    }
+    void everyColour() {
+        QFETCH(int, channel);
+        QFETCH(int, marks);
+        QFETCH(int, kara);
+        QFETCH(int, made);
+        static QImage all; // colour i at pixel i, then grey
+        if (all.isNull()) {
+            all = QImage(4097, 4096, QImage::Format_RGB32);
+            for (int y = 0; y < all.height(); ++y)
+                for (int x = 0; x < all.width(); ++x) {
+                    const qint64 i = qint64(y) * all.width() + x;
+                    all.setPixel(x, y,
+                                 i < (1 << 24) ? QRgb(0xFF000000u | quint32(i)) : 0xFF808080u);
+                }
+        }
+        const Channel ch[] = {Channel::Average, Channel::Red, Channel::Green, Channel::Blue};
+        const TallyArea area{1, all.width() - 1, 0, all.height()}; // columns 1 to 4095
+        QImage out = marks == 2 ? QImage(all.size(), all.format()) : all.copy();
+        if (marks == 2) out.fill(0xFF123456u);
+        const PixelRows px = marks == 1 ? PixelRows::writing(out) : PixelRows::reading(all);
+        const PixelRows to = marks == 0 ? PixelRows{} : PixelRows::writing(out);
+        Histogram256 hist{};
+        tallyRows(px, to, area, ch[channel], hist, kara, made);
+
+        Histogram256 want{};
+        qint64 wrong = 0;
+        for (int y = 0; y < all.height(); ++y) {
+            const auto* in = reinterpret_cast<const QRgb*>(all.constScanLine(y));
+            const auto* o = reinterpret_cast<const QRgb*>(out.constScanLine(y));
+            for (int x = 0; x < all.width(); ++x) {
+                const int d = testDensity(in[x], channel);
+                const bool inArea = x >= area.left && x < area.right;
+                if (inArea) ++want[size_t(d)];
+                QRgb expect = in[x];
+                if (marks == 2 && !inArea)
+                    expect = 0xFF123456u; // left as it was
+                else if (marks != 0 && inArea && d >= kara && d <= made)
+                    expect = qRgb(255, 255, 0);
+                wrong += o[x] != expect;
             }
         }
-        QCOMPARE(fast->dosu, ref->dosu);
-        QCOMPARE(fast->ten, ref->ten);
-        QCOMPARE(fast->kazu, ref->kazu);
-        QCOMPARE(fast->Xm, ref->Xm);
-        QCOMPARE(fast->Ym, ref->Ym);
-        QCOMPARE(fast->a, ref->a);
-        QCOMPARE(fast->b, ref->b);
-        QCOMPARE(fast->c, ref->c);
-        for (size_t i = 0; i < 4; ++i) QCOMPARE(fast->lbl1[i]->text(), ref->lbl1[i]->text());
-        QCOMPARE(fast->lbl2->text(), ref->lbl2->text());
-        QCOMPARE(fast->picIro->BackColor(), ref->picIro->BackColor());
-        QCOMPARE(QList<int>({fast->Xf, fast->Yf, fast->Xn, fast->Yn}),
-                 QList<int>({ref->Xf, ref->Yf, ref->Xn, ref->Yn}));
-        QCOMPARE(fast->picMain->Image(), ref->picMain->Image());
-        QCOMPARE(fast->picMain->DrawMode(), ref->picMain->DrawMode());
-        QCOMPARE(fast->picMain->DrawWidth(), ref->picMain->DrawWidth());
-        QCOMPARE(fast->picGraph->Image(), ref->picGraph->Image());
-        QCOMPARE(fast->picGraph->ScreenLook(), ref->picGraph->ScreenLook());
-        QCOMPARE(fast->ProgressBar1->maximum(), ref->ProgressBar1->maximum());
-        QCOMPARE(fast->ProgressBar1->value(), ref->ProgressBar1->value());
-        QVERIFY(!fast->ProgressBar1->isVisible() && fast->picSen->isVisible());
-        QCOMPARE(fast->cmdScan->text(), QStringLiteral("スキャン"));
-        QVERIFY(fast->picGraph->AutoRedraw());
-        // The invariants of a finished scan.
-        qint64 sum = 0;
-        for (Long d : fast->dosu) sum += d;
-        QCOMPARE(double(sum), fast->ten);
-        QVERIFY(fast->kazu <= fast->ten);
+        QCOMPARE(hist, want);
+        QCOMPARE(wrong, 0);
+    }
+
+    // The same on a picture of many chunks (made small for the per-pixel
+    // procedure's sake), counted on several threads, or on one with a frame after
+    // each chunk: rectangles past two edges, and the whole picture marked into a
+    // new one (it is shared).
+    void manyChunksMatchPerPixel_data() {
+        QTest::addColumn<ScanSetup>("setup");
+        QTest::addColumn<int>("threads"); // 0: every core
+        auto dragged = [](int x1, int y1, int x2, int y2) {
+            return QRect(QPoint(x1, y1), QPoint(x2, y2));
+        };
+        QTest::newRow("past the top and left, average, marks, every core")
+            << ScanSetup{dragged(-7, -9, 150, 101), 0, 90, 200, true} << 0;
+        QTest::newRow("past the bottom and right, red, one thread")
+            << ScanSetup{dragged(3, 2, 170, 121), 1, 100, 255, false} << 1;
+        QTest::newRow("past the bottom and right, blue, marks, one thread")
+            << ScanSetup{dragged(11, 1, 175, 118), 3, 240, 255, true} << 1;
+        QTest::newRow("whole, average, marks, every core")
+            << ScanSetup{QRect(), 0, 60, 150, true} << 0;
+        QTest::newRow("whole, average, marks, one thread")
+            << ScanSetup{QRect(), 0, 100, 180, true} << 1;
+        QTest::newRow("whole, green, marks, twice, 2 threads")
+            << ScanSetup{QRect(), 2, 30, 90, true, true} << 2;
+    }
+    void manyChunksMatchPerPixel() {
+        QFETCH(ScanSetup, setup);
+        QFETCH(int, threads);
+        const int cores = QThread::idealThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(threads ? threads : cores);
+        const auto picture = patterned(163, 113, 8); // at 500 pixels a chunk, 38 chunks
+        fast->scanFrameMs = 0;
+        fast->scanChunkPixels = 500;
+        const auto restore = qScopeGuard([&] {
+            QThreadPool::globalInstance()->setMaxThreadCount(cores);
+            fast->scanFrameMs = 16;
+            fast->scanChunkPixels = kTallyChunkPixels;
+        });
+        int frames = 0;
+        const auto counting =
+            connect(fast->ProgressBar1, &QProgressBar::valueChanged, fast.get(), [&] { ++frames; });
+        scanBoth(picture, setup);
+        disconnect(counting);
+        // One thread counts every chunk itself, a frame after each.
+        if (threads == 1) QVERIFY2(frames >= 30, qPrintable(QString::number(frames)));
+        sameEndState();
     }
 
     void rectangleCounts_data() {
@@ -394,6 +539,113 @@ class TestScan : public QObject {
         QCOMPARE(f.dosu[19], 1);
         QCOMPARE(f.ten, 1.0);
         QCOMPARE(f.kazu, 0.0);
+    }
+
+    // A Shift+click after a marked scan brings the bare picture back; the next
+    // marked scan, and a pen stroke after another click, write into the memory of
+    // the marks the click dropped. None of the old marks may survive, the undo
+    // copy stays as it was, and a picture opened afterwards holds no such memory.
+    void marksAfterAShiftClick() {
+        auto w = openWindow();
+        // 36 MB: above the size from which the C library maps memory of its own,
+        // so a picture's memory goes to the system when it is freed.
+        const QImage pic = patterned(3000, 3000, 4);
+        const long pictureKb = 3000 * 3000 * 4 / 1024;
+        w->picMain->setPicture(pic);
+        w->picSub1->setPicture(w->picMain->Picture()); // as opening a file leaves them
+        auto marked = [&](int channel, int lo, int hi) {
+            QImage want = pic.copy();
+            for (int y = 0; y < want.height(); ++y)
+                for (int x = 0; x < want.width(); ++x) {
+                    const QRgb p = want.pixel(x, y);
+                    const int d = channel == 3 ? qBlue(p) : qRed(p);
+                    if (d >= lo && d <= hi) want.setPixel(x, y, qRgb(255, 255, 0));
+                }
+            return want;
+        };
+        auto scan = [&](int channel, int lo, int hi) {
+            prepareRange(*w, channel, lo, hi);
+            w->cmdScan_Click();
+        };
+        RealMouse m{w->picMain};
+        auto shiftClick = [&] {
+            m.press(RealMouse::onBox(30, 30), Qt::ShiftModifier);
+            m.release(RealMouse::onBox(30, 30), Qt::ShiftModifier);
+            RealMouse::stamp += 10000; // the next press is no double-click
+            QCOMPARE(w->picMain->Image(), pic);
+        };
+        scan(3, 240, 255);
+        QCOMPARE(w->picMain->Image(), marked(3, 240, 255));
+        const uchar* marks = w->picMain->Image().constBits();
+        shiftClick();
+        scan(1, 0, 100); // another range: the first one's marks must all go
+        QCOMPARE(w->picMain->Image().constBits(), marks);
+        QCOMPARE(w->picMain->Image(), marked(1, 0, 100));
+        QCOMPARE(w->picSub1->Image(), pic);
+        QCOMPARE(w->kazu, double(countPixels(marked(1, 0, 100), qRgb(255, 255, 0))));
+
+        shiftClick();
+        w->hscl2->assignValue(3);
+        m.press(RealMouse::onBox(10, 10));
+        m.move(RealMouse::onBox(11, 11));
+        m.release(RealMouse::onBox(11, 11));
+        RealMouse::stamp += 10000;
+        w->hscl2->assignValue(0);
+        QCOMPARE(w->picMain->Image().constBits(), marks);
+        const QImage& drawn = w->picMain->Image();
+        qint64 changed = 0, far = 0;
+        for (int y = 0; y < pic.height(); ++y)
+            for (int x = 0; x < pic.width(); ++x)
+                if (drawn.pixel(x, y) != pic.pixel(x, y))
+                    ++changed, far += std::abs(x - 10) > 3 || std::abs(y - 10) > 3;
+        QVERIFY(changed > 0);
+        QCOMPARE(far, 0);
+
+        // A Shift+click that brings back another picture (the look before a
+        // second stroke) frees the drawing it drops.
+        auto stroke = [&](int x, int y) {
+            w->hscl2->assignValue(3);
+            m.press(RealMouse::onBox(x, y));
+            m.move(RealMouse::onBox(x + 1, y + 1));
+            m.release(RealMouse::onBox(x + 1, y + 1));
+            RealMouse::stamp += 10000;
+            w->hscl2->assignValue(0);
+        };
+        stroke(40, 10); // on the drawing above: the undo copy is that drawing
+        const QImage beforeStroke = w->picSub1->Image();
+        long before = statusKb("RssAnon:");
+        m.press(RealMouse::onBox(30, 30), Qt::ShiftModifier);
+        m.release(RealMouse::onBox(30, 30), Qt::ShiftModifier);
+        RealMouse::stamp += 10000;
+        QCOMPARE(w->picMain->Image(), beforeStroke);
+        long after = statusKb("RssAnon:");
+        QVERIFY(before > 0);
+        QVERIFY2(before - after > pictureKb * 3 / 4, qPrintable(QString::number(before - after)));
+
+        // Opening a file frees a kept drawing before the file is read: at no time
+        // does memory hold more than the pictures the boxes show and the new one.
+        scan(3, 240, 255);
+        m.press(RealMouse::onBox(30, 30), Qt::ShiftModifier);
+        m.release(RealMouse::onBox(30, 30), Qt::ShiftModifier);
+        RealMouse::stamp += 10000;
+        QTemporaryDir dir;
+        const QImage next = patterned(3000, 3000, 5);
+        const QString path =
+            writeFile(dir.filePath(QStringLiteral("same.png")), encoded(next, "PNG"));
+        w->CommonDialog1.scriptedAnswer = [&](const CommonDialog&) { return QStringList{path}; };
+        QFile refs(QStringLiteral("/proc/self/clear_refs"));
+        QVERIFY(refs.open(QIODevice::WriteOnly) && refs.write("5") == 1);
+        refs.close();
+        before = statusKb("RssAnon:");
+        const long peakBefore = statusKb("VmHWM:");
+        w->cmdHiraku_Click();
+        after = statusKb("RssAnon:");
+        const long rise = statusKb("VmHWM:") - peakBefore;
+        QCOMPARE(w->picMain->Image(), next);
+        // The new picture in, the kept drawing out; the peak rises by less than the
+        // new picture.
+        QVERIFY2(after - before < pictureKb / 4, qPrintable(QString::number(after - before)));
+        QVERIFY2(rise < pictureKb * 3 / 4, qPrintable(QString::number(rise)));
     }
 
     void marksAreSinglePixels() {

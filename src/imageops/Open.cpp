@@ -25,6 +25,7 @@ void frm1::openChosen(bool chosen) {
     // A cancel loads nothing. The file is decoded once, and the one picture goes
     // into both boxes; a file that cannot be read leaves both as they were.
     if (chosen) {
+        picMain->dropSpare(); // freed before the file is read, not after
         if (const auto picture = picture::load(lblPath->text()); picture && !picture->isNull()) {
             picMain->setPicture(*picture);
             view->reset(); // a new picture is shown at 100 %

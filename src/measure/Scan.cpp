@@ -1,7 +1,6 @@
 // The scan: every pixel of the rectangle (or of the whole picture) tallied into
 // the histogram and the range count, with live bars and progress.
 
-#include "measure/BigImage.h"
 #include "measure/Tally.h"
 #include "window/frm1.h"
 
@@ -157,11 +156,8 @@ Histogram256 frm1::scanFast(Long x0, Long y0, Long w, Long h) {
         // Only a pass over the whole picture writes every pixel of a new one.
         const bool whole = in.left == 0 && in.top == 0 && in.right == source.width() &&
                            in.bottom == source.height();
-        QImage fresh;
-        if (mark && shared && whole)
-            fresh = bigImage(source.width(), source.height(), source.format());
-        if (!fresh.isNull()) {
-            marks = PixelRows::writing(picMain->beginDirectRewrite(std::move(fresh)));
+        if (mark && shared && whole) {
+            marks = PixelRows::writing(picMain->beginDirectRewrite());
         } else if (mark) {
             marks = PixelRows::writing(picMain->beginDirectDraw());
             px = marks;
@@ -173,19 +169,21 @@ Histogram256 frm1::scanFast(Long x0, Long y0, Long w, Long h) {
     const bool lastXInside = lastX >= 0 && lastX < look.width();
     const QRect rows(QPoint(in.left, in.top), QPoint(in.right - 1, in.bottom - 1));
     if (anyInside)
-        tallyPass(px, marks, in, ch, hist, kara, made, lastXInside ? int(lastX) : -1, scanFrameMs,
-                  [&](const PassFrame& f) {
-                      // The points outside the picture in the rows up to this one.
-                      Histogram256 shown = f.counts;
-                      const double rowsDone = double(f.lastRow - y0 + 1);
-                      const double insideDone =
-                          double(std::max(0, f.lastRow - in.top + 1)) * (in.right - in.left);
-                      shown[255] += std::uint64_t(rowsDone * double(w) - insideDone);
-                      showScanFrame(shown, f.lastRow, lastX, f.watchedOriginal, mark && lastXInside,
-                                    rows.adjusted(0, 0, 0, f.lastRow - rows.bottom()));
-                      ProgressBar1->setValue(f.lastRow - y0);
-                      ProgressBar1->repaint();
-                  });
+        tallyPass(
+            px, marks, in, ch, hist, kara, made, lastXInside ? int(lastX) : -1, scanFrameMs,
+            [&](const PassFrame& f) {
+                // The points outside the picture in the rows up to this one.
+                Histogram256 shown = f.counts;
+                const double rowsDone = double(f.lastRow - y0 + 1);
+                const double insideDone =
+                    double(std::max(0, f.lastRow - in.top + 1)) * (in.right - in.left);
+                shown[255] += std::uint64_t(rowsDone * double(w) - insideDone);
+                showScanFrame(shown, f.lastRow, lastX, f.watchedOriginal, mark && lastXInside,
+                              rows.adjusted(0, 0, 0, f.lastRow - rows.bottom()));
+                ProgressBar1->setValue(f.lastRow - y0);
+                ProgressBar1->repaint();
+            },
+            scanChunkPixels);
 
     const Folded f = fold(hist, kara, made);
     dosu = f.dosu;

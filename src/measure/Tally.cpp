@@ -8,15 +8,118 @@
 
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-template <Channel ch>
+using Parts = std::array<std::array<std::uint32_t, 256>, 4>;
+enum class Marks { None, InPlace, Copy };
+
+// One pixel the plain way: for the ends of a row, and where there is no SSE2.
+template <Channel ch, Marks m>
+inline void onePixel(const QRgb* in, QRgb* out, int x, std::uint32_t* part, int kara, int made) {
+    const QRgb p = in[x];
+    const int d = densityOf(qRed(p), qGreen(p), qBlue(p), ch);
+    ++part[d];
+    if constexpr (m == Marks::Copy)
+        out[x] = (d >= kara && d <= made) ? kYellowPixel : p;
+    else if constexpr (m == Marks::InPlace)
+        if (d >= kara && d <= made) out[x] = kYellowPixel;
+}
+
+#ifdef __SSE2__
+// Sixteen pixels at a time: densities into bytes, which are then counted, and the
+// marks chosen lane by lane. The range is tested on a key per lane: the channel
+// itself, or for the average r + g + b + 1, whose third is the density.
+template <Channel ch> inline __m128i keyOf(__m128i p) {
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    if constexpr (ch == Channel::Red) return _mm_and_si128(_mm_srli_epi32(p, 16), byte);
+    if constexpr (ch == Channel::Green) return _mm_and_si128(_mm_srli_epi32(p, 8), byte);
+    if constexpr (ch == Channel::Blue) return _mm_and_si128(p, byte);
+    const __m128i rb =
+        _mm_add_epi32(_mm_and_si128(_mm_srli_epi32(p, 16), byte), _mm_and_si128(p, byte));
+    return _mm_add_epi32(_mm_add_epi32(rb, _mm_and_si128(_mm_srli_epi32(p, 8), byte)),
+                         _mm_set1_epi32(1));
+}
+
+// Eight keys to eight densities in 16-bit lanes; t / 3 is (t * 43691) >> 17 for t < 2^15.
+template <Channel ch> inline __m128i densities(__m128i keysA, __m128i keysB) {
+    const __m128i k = _mm_packs_epi32(keysA, keysB);
+    if constexpr (ch != Channel::Average) return k;
+    return _mm_srli_epi16(_mm_mulhi_epu16(k, _mm_set1_epi16(short(43691))), 1);
+}
+
+template <Channel ch, Marks m>
+void countRow(const QRgb* in, QRgb* out, int width, Parts& part, int kara, int made) {
+    if constexpr (m == Marks::Copy) {
+        // The copy is streamed past the caches in aligned lines: nothing reads it
+        // soon, and fresh lines need not be fetched before they are written.
+        int head = 0;
+        while (head < width && (reinterpret_cast<quintptr>(out + head) & 15) != 0) {
+            onePixel<ch, m>(in, out, head, part[size_t(head & 3)].data(), kara, made);
+            ++head;
+        }
+        in += head, out += head, width -= head;
+    }
+    // The keys of kara..made are lo < key < hi.
+    const int lo = (ch == Channel::Average ? 3 * kara : kara) - 1;
+    const int hi = (ch == Channel::Average ? 3 * made + 2 : made) + 1;
+    const __m128i vlo = _mm_set1_epi32(lo), vhi = _mm_set1_epi32(hi);
+    const __m128i yellow = _mm_set1_epi32(int(kYellowPixel));
+    constexpr int kBlock = 2048;
+    alignas(16) std::uint8_t d[kBlock];
+    for (int b = 0; b < width; b += kBlock) {
+        const int n = std::min(kBlock, width - b);
+        const QRgb* src = in + b;
+        int i = 0;
+        for (; i + 16 <= n; i += 16) {
+            __m128i key[4];
+            for (int k = 0; k < 4; ++k) {
+                const __m128i p =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4 * k));
+                key[k] = keyOf<ch>(p);
+                if constexpr (m != Marks::None) {
+                    const __m128i hit =
+                        _mm_and_si128(_mm_cmpgt_epi32(key[k], vlo), _mm_cmplt_epi32(key[k], vhi));
+                    auto* to = reinterpret_cast<__m128i*>(out + b + i + 4 * k);
+                    const __m128i marked =
+                        _mm_or_si128(_mm_and_si128(hit, yellow), _mm_andnot_si128(hit, p));
+                    if constexpr (m == Marks::Copy)
+                        _mm_stream_si128(to, marked);
+                    else if (_mm_movemask_epi8(hit) != 0) // a line with no mark stays clean
+                        _mm_storeu_si128(to, marked);
+                }
+            }
+            _mm_store_si128(
+                reinterpret_cast<__m128i*>(d + i),
+                _mm_packus_epi16(densities<ch>(key[0], key[1]), densities<ch>(key[2], key[3])));
+        }
+        int j = 0;
+        for (; j + 4 <= i; j += 4) {
+            ++part[0][d[j]];
+            ++part[1][d[j + 1]];
+            ++part[2][d[j + 2]];
+            ++part[3][d[j + 3]];
+        }
+        for (; i < n; ++i) onePixel<ch, m>(src, out + b, i, part[size_t(i & 3)].data(), kara, made);
+    }
+    if constexpr (m == Marks::Copy) _mm_sfence(); // streamed lines seen before the chunk is done
+}
+#else
+template <Channel ch, Marks m>
+void countRow(const QRgb* in, QRgb* out, int width, Parts& part, int kara, int made) {
+    for (int x = 0; x < width; ++x)
+        onePixel<ch, m>(in, out, x, part[size_t(x & 3)].data(), kara, made);
+}
+#endif
+
+template <Channel ch, Marks m>
 void tallyKernel(PixelRows px, PixelRows marks, const TallyArea& area, Histogram256& hist, int kara,
                  int made) {
-    const bool mark = marks.base != nullptr;
-    const bool copying = mark && marks.base != px.base;
     // Four partial counts keep neighbouring equal pixels from waiting on each other.
-    std::array<std::array<std::uint32_t, 256>, 4> part{};
+    Parts part{};
     const int width = area.right - area.left;
     auto flush = [&] {
         for (auto& p : part)
@@ -27,38 +130,22 @@ void tallyKernel(PixelRows px, PixelRows marks, const TallyArea& area, Histogram
         std::max(1, int((std::numeric_limits<std::uint32_t>::max() / 4) / std::max(1, width)));
     for (int y = area.top, n = 0; y < area.bottom; ++y, ++n) {
         if (n == rowsPerFlush) flush(), n = 0;
-        QRgb* row = px.row(y) + area.left;
-        int x = 0;
-        if (!mark) {
-            for (; x + 4 <= width; x += 4) {
-                for (int k = 0; k < 4; ++k) {
-                    const QRgb p = row[x + k];
-                    ++part[size_t(k)][size_t(densityOf(qRed(p), qGreen(p), qBlue(p), ch))];
-                }
-            }
-            for (; x < width; ++x) {
-                const QRgb p = row[x];
-                ++part[0][size_t(densityOf(qRed(p), qGreen(p), qBlue(p), ch))];
-            }
-        } else if (!copying) {
-            for (; x < width; ++x) {
-                const QRgb p = row[x];
-                const int d = densityOf(qRed(p), qGreen(p), qBlue(p), ch);
-                ++part[size_t(x & 3)][size_t(d)];
-                if (d >= kara && d <= made) row[x] = kYellowPixel;
-            }
-        } else {
-            // Read from the shared picture, write every pixel of the marked one.
-            QRgb* out = marks.row(y) + area.left;
-            for (; x < width; ++x) {
-                const QRgb p = row[x];
-                const int d = densityOf(qRed(p), qGreen(p), qBlue(p), ch);
-                ++part[size_t(x & 3)][size_t(d)];
-                out[x] = (d >= kara && d <= made) ? kYellowPixel : p;
-            }
-        }
+        const QRgb* row = px.row(y) + area.left;
+        QRgb* out = m == Marks::None ? nullptr : marks.row(y) + area.left;
+        countRow<ch, m>(row, out, width, part, kara, made);
     }
     flush();
+}
+
+template <Channel ch>
+void tallyChannel(PixelRows px, PixelRows marks, const TallyArea& area, Histogram256& hist,
+                  int kara, int made) {
+    if (marks.base == nullptr)
+        tallyKernel<ch, Marks::None>(px, marks, area, hist, kara, made);
+    else if (marks.base == px.base)
+        tallyKernel<ch, Marks::InPlace>(px, marks, area, hist, kara, made);
+    else // read from the shared picture, write every pixel of the marked one
+        tallyKernel<ch, Marks::Copy>(px, marks, area, hist, kara, made);
 }
 
 } // namespace
@@ -68,28 +155,26 @@ void tallyRows(PixelRows px, PixelRows marks, const TallyArea& area, Channel ch,
     if (area.right <= area.left || area.bottom <= area.top) return;
     switch (ch) {
     case Channel::Red:
-        tallyKernel<Channel::Red>(px, marks, area, hist, kara, made);
+        tallyChannel<Channel::Red>(px, marks, area, hist, kara, made);
         break;
     case Channel::Green:
-        tallyKernel<Channel::Green>(px, marks, area, hist, kara, made);
+        tallyChannel<Channel::Green>(px, marks, area, hist, kara, made);
         break;
     case Channel::Blue:
-        tallyKernel<Channel::Blue>(px, marks, area, hist, kara, made);
+        tallyChannel<Channel::Blue>(px, marks, area, hist, kara, made);
         break;
     default:
-        tallyKernel<Channel::Average>(px, marks, area, hist, kara, made);
+        tallyChannel<Channel::Average>(px, marks, area, hist, kara, made);
         break;
     }
 }
 
 void tallyPass(PixelRows px, PixelRows marks, const TallyArea& area, Channel ch, Histogram256& hist,
                int kara, int made, int watchColumn, qint64 frameMs,
-               const std::function<void(const PassFrame&)>& onFrame) {
+               const std::function<void(const PassFrame&)>& onFrame, int chunkPixels) {
     const int width = area.right - area.left, rows = area.bottom - area.top;
     if (width <= 0 || rows <= 0) return;
-    // About 256k pixels a chunk: long enough to pay for taking it, short enough
-    // for a frame every 16 ms even on one core.
-    const int chunkRows = std::max(1, (1 << 18) / width);
+    const int chunkRows = std::max(1, chunkPixels / width);
     const int chunks = (rows + chunkRows - 1) / chunkRows;
     std::vector<Histogram256> counts(static_cast<size_t>(chunks));
     std::vector<QRgb> watched(static_cast<size_t>(chunks));

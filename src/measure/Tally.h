@@ -75,12 +75,17 @@ struct PassFrame {
     QRgb watchedOriginal;
 };
 
-// The same in one pass over every core: threads take chunks of rows from a
-// shared counter, the calling thread among them, and every frameMs the calling
-// thread calls onFrame (never from another thread).
+// About 256k pixels a chunk: long enough to pay for taking it, short enough for
+// a frame every 16 ms even on one core.
+constexpr int kTallyChunkPixels = 1 << 18;
+
+// The same in one pass over every core: threads take chunks of rows (of about
+// chunkPixels) from a shared counter, the calling thread among them, and every
+// frameMs the calling thread calls onFrame (never from another thread).
 void tallyPass(PixelRows px, PixelRows marks, const TallyArea& area, Channel ch, Histogram256& hist,
                int kara, int made, int watchColumn, qint64 frameMs,
-               const std::function<void(const PassFrame&)>& onFrame);
+               const std::function<void(const PassFrame&)>& onFrame,
+               int chunkPixels = kTallyChunkPixels);
 
 struct Folded {
     std::array<Long, 52> dosu{};

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -141,20 +142,28 @@ QImage PictureBox::normalised(const QImage& picture, BoxColour background) {
 }
 
 void PictureBox::setPicture(const QImage& picture) {
+    // The bare picture back in place of a drawing over it (a Shift+click after
+    // marks, say) lets the drawing's memory serve the next copy of it.
+    const bool same = !picture.isNull() && picture.constBits() == m_picture.constBits();
     m_picture = normalised(picture, m_back);
     m_screen = QImage();
     m_hasOutline = false;
     const QSize inner = (m_autoSize && !m_picture.isNull()) ? m_picture.size() : innerSize();
-    rebuildImage(inner);
+    rebuildImage(inner, same);
     if (inner != innerSize())
         setBoxSize(QSize(inner.width() + 2 * kBorder, inner.height() + 2 * kBorder));
     update();
 }
 
-void PictureBox::rebuildImage(QSize inner) {
+void PictureBox::rebuildImage(QSize inner, bool samePicture) {
     m_drawn = QRect();
     lookChanged(QRect());
     if (!m_picture.isNull() && m_picture.size() == inner) {
+        if (!samePicture)
+            m_spare = QImage();
+        else if (m_image.isDetached() && m_image.size() == inner &&
+                 m_image.format() == m_picture.format())
+            m_spare = std::move(m_image);
         m_image = m_picture; // shared until something is drawn
         // Qt keeps the density as a double; a JPEG without one reads 3779.53, and
         // setting 3780 over it would copy the whole picture.
@@ -162,6 +171,7 @@ void PictureBox::rebuildImage(QSize inner) {
         if (m_image.dotsPerMeterY() != kDotsPerMeter96) m_image.setDotsPerMeterY(kDotsPerMeter96);
         return;
     }
+    m_spare = QImage();
     m_image = blank(inner, m_back);
     if (!m_picture.isNull() && !m_image.isNull()) {
         QPainter p(&m_image);
@@ -262,9 +272,8 @@ void PictureBox::setHeight(int twips) {
 namespace {
 // The first drawing on a picture that is shared (with the undo copy, say) copies
 // it; on every core, not in one thread's memcpy.
-void detachInParallel(QImage& img) {
+void detachInParallel(QImage& img, QImage own) {
     if (img.isNull() || img.isDetached()) return;
-    QImage own = bigImage(img.width(), img.height(), img.format());
     if (own.isNull()) return; // no memory: Qt's own detach reports it
     own.setDotsPerMeterX(img.dotsPerMeterX());
     own.setDotsPerMeterY(img.dotsPerMeterY());
@@ -280,10 +289,18 @@ void detachInParallel(QImage& img) {
 }
 } // namespace
 
+QImage PictureBox::takeSpareOrFresh() {
+    if (m_spare.size() == m_image.size() && m_spare.format() == m_image.format())
+        return std::exchange(m_spare, QImage());
+    m_spare = QImage(); // freed before the new one is taken
+    return bigImage(m_image.width(), m_image.height(), m_image.format());
+}
+
 QImage& PictureBox::target() {
     syncImageSize();
     if (m_autoRedraw) {
-        detachInParallel(m_image);
+        if (!m_image.isNull() && !m_image.isDetached())
+            detachInParallel(m_image, takeSpareOrFresh());
         if (!m_screen.isNull()) { // the screen shows the persistent image again
             m_screen = QImage();
             lookChanged(QRect());
@@ -308,7 +325,7 @@ void PictureBox::Cls() {
     if (!m_screen.isNull()) gone = QRect(QPoint(0, 0), innerSize());
     if (m_autoRedraw && !m_drawn.isEmpty()) {
         gone |= m_drawn;
-        rebuildImage(innerSize());
+        rebuildImage(innerSize(), true);
     }
     // With AutoRedraw off only what went to the screen alone goes.
     m_screen = QImage();
@@ -458,10 +475,11 @@ QImage& PictureBox::beginDirectDraw() {
     return target();
 }
 
-QImage& PictureBox::beginDirectRewrite(QImage fresh) {
+QImage& PictureBox::beginDirectRewrite() {
     syncImageSize();
-    if (!m_autoRedraw || fresh.size() != m_image.size() || fresh.format() != m_image.format())
-        return target();
+    if (!m_autoRedraw) return target();
+    QImage fresh = takeSpareOrFresh();
+    if (fresh.isNull()) return target();
     // Set while the picture has one owner: later it would copy itself.
     fresh.setDotsPerMeterX(kDotsPerMeter96);
     fresh.setDotsPerMeterY(kDotsPerMeter96);

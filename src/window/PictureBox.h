@@ -105,7 +105,9 @@ class PictureBox : public QWidget {
     // The same with a picture of the box's size put in place of the persistent
     // image instead of a copy of it: the caller writes every pixel before any is
     // shown (the old one stays readable through a handle the caller keeps).
-    QImage& beginDirectRewrite(QImage fresh);
+    QImage& beginDirectRewrite();
+    // Frees the spare image (m_spare), as before a file is read.
+    void dropSpare() { m_spare = QImage(); }
     void endDirectDraw(const QRect& changed);
 
     // ---- the view: how much of the box the screen shows, and at what scale. It is
@@ -170,10 +172,13 @@ class PictureBox : public QWidget {
     double pixelsPerUnitY() const;
     QPoint toPixel(double x, double y) const;
     QImage& target();
+    // Memory for a picture of the persistent image's size and format: the spare, or fresh.
+    QImage takeSpareOrFresh();
     void syncImageSize();
     void updateBorder();
     void changed(const QRect& pixels);
-    void rebuildImage(QSize inner);
+    // samePicture: the box's picture is the one the image was made from.
+    void rebuildImage(QSize inner, bool samePicture = false);
     void drawSegment(double x1, double y1, double x2, double y2);
     void emitMouse(QMouseEvent* event, int buttons,
                    void (PictureBox::*signal)(int, int, float, float));
@@ -186,7 +191,12 @@ class PictureBox : public QWidget {
     void drawOutline(QImage& onto, QPoint origin, bool atView = false) const;
 
     QImage m_picture;
-    QImage m_image;  // persistent
+    QImage m_image; // persistent
+    // A drawing over the picture that the bare picture replaced, held by nothing
+    // else: the next copy of the picture goes into its memory, which the kernel
+    // would otherwise have to clear first. It never raises memory above where it
+    // stood at the drop; any other picture frees it.
+    QImage m_spare;
     QImage m_screen; // null while the screen shows the persistent image
     QRect m_drawn;   // what was drawn into the persistent image since it was rebuilt
     std::array<QLine, 4> m_outline{};

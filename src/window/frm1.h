@@ -120,6 +120,8 @@ class frm1 : public QWidget {
     ScanEngine scanEngine = ScanEngine::Fast;
     // How often, in ms, a long scan shows its bars, progress, readouts and marks.
     qint64 scanFrameMs = 16;
+    // The pixels a thread of the fast pass takes at a time.
+    int scanChunkPixels = kTallyChunkPixels;
 
     // Zooms the work area by f; false (and nothing changed) when it cannot be done.
     bool zoomBy(double f);
