@@ -339,9 +339,14 @@ int main(int argc, char** argv) {
         w.chk1->setChecked(true);
         w.cmdScan_Click();
         const long scanned = statusKb("VmHWM:");
-        std::printf(
-            "memory above the idle window, in decoded pictures: opened %.2f, marked scan %.2f\n",
-            double(opened - idle) / decoded, double(scanned - idle) / decoded);
+        w.picMain_MouseDown(1, 1, 10, 10); // a Shift+click, then marks again
+        w.picMain_MouseUp(1, 1, 10, 10);
+        w.cmdScan_Click();
+        const long again = statusKb("VmHWM:");
+        std::printf("memory above the idle window, in decoded pictures: opened %.2f, marked scan "
+                    "%.2f, Shift+click and marked scan %.2f\n",
+                    double(opened - idle) / decoded, double(scanned - idle) / decoded,
+                    double(again - idle) / decoded);
     }
     return 0;
 }
