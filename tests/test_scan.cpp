@@ -28,23 +28,19 @@ struct ScanSetup {
 Q_DECLARE_METATYPE(ScanSetup)
 namespace {
 
-void prepare(frm1& w, const QImage& picture, const ScanSetup& s) {
-    w.picMain->setPicture(picture);
-    w.opt1[size_t(s.channel)]->setChecked(true);
-    w.hscl1[1]->assignValue(s.made);
-    w.hscl1[0]->assignValue(s.kara);
-    w.chk1->setChecked(s.mark);
-    w.Xf = w.Yf = w.Xn = w.Yn = 0;
-}
-
-// The channel and range of the next scan, marks on, no rectangle.
-void prepareRange(frm1& w, int channel, int kara, int made) {
+// The channel, range and marks of the next scan, with no rectangle.
+void prepareScan(frm1& w, int channel, int kara, int made, bool mark) {
     w.opt1[size_t(channel)]->setChecked(true);
     w.hscl1[0]->assignValue(0); // the upper thumb never goes below the lower
     w.hscl1[1]->assignValue(made);
     w.hscl1[0]->assignValue(kara);
-    w.chk1->setChecked(true);
+    w.chk1->setChecked(mark);
     w.Xf = w.Yf = w.Xn = w.Yn = 0;
+}
+
+void prepare(frm1& w, const QImage& picture, const ScanSetup& s) {
+    w.picMain->setPicture(picture);
+    prepareScan(w, s.channel, s.kara, s.made, s.mark);
 }
 
 void setCorners(frm1& w, const ScanSetup& s) {
@@ -564,15 +560,26 @@ class TestScan : public QObject {
             return want;
         };
         auto scan = [&](int channel, int lo, int hi) {
-            prepareRange(*w, channel, lo, hi);
+            prepareScan(*w, channel, lo, hi, true);
             w->cmdScan_Click();
         };
         RealMouse m{w->picMain};
-        auto shiftClick = [&] {
+        auto shiftPress = [&] {
             m.press(RealMouse::onBox(30, 30), Qt::ShiftModifier);
             m.release(RealMouse::onBox(30, 30), Qt::ShiftModifier);
             RealMouse::stamp += 10000; // the next press is no double-click
+        };
+        auto shiftClick = [&] {
+            shiftPress();
             QCOMPARE(w->picMain->Image(), pic);
+        };
+        auto stroke = [&](int x, int y) {
+            w->hscl2->assignValue(3);
+            m.press(RealMouse::onBox(x, y));
+            m.move(RealMouse::onBox(x + 1, y + 1));
+            m.release(RealMouse::onBox(x + 1, y + 1));
+            RealMouse::stamp += 10000;
+            w->hscl2->assignValue(0);
         };
         scan(3, 240, 255);
         QCOMPARE(w->picMain->Image(), marked(3, 240, 255));
@@ -585,12 +592,7 @@ class TestScan : public QObject {
         QCOMPARE(w->kazu, double(countPixels(marked(1, 0, 100), qRgb(255, 255, 0))));
 
         shiftClick();
-        w->hscl2->assignValue(3);
-        m.press(RealMouse::onBox(10, 10));
-        m.move(RealMouse::onBox(11, 11));
-        m.release(RealMouse::onBox(11, 11));
-        RealMouse::stamp += 10000;
-        w->hscl2->assignValue(0);
+        stroke(10, 10);
         QCOMPARE(w->picMain->Image().constBits(), marks);
         const QImage& drawn = w->picMain->Image();
         qint64 changed = 0, far = 0;
@@ -603,20 +605,10 @@ class TestScan : public QObject {
 
         // A Shift+click that brings back another picture (the look before a
         // second stroke) frees the drawing it drops.
-        auto stroke = [&](int x, int y) {
-            w->hscl2->assignValue(3);
-            m.press(RealMouse::onBox(x, y));
-            m.move(RealMouse::onBox(x + 1, y + 1));
-            m.release(RealMouse::onBox(x + 1, y + 1));
-            RealMouse::stamp += 10000;
-            w->hscl2->assignValue(0);
-        };
         stroke(40, 10); // on the drawing above: the undo copy is that drawing
         const QImage beforeStroke = w->picSub1->Image();
         long before = statusKb("RssAnon:");
-        m.press(RealMouse::onBox(30, 30), Qt::ShiftModifier);
-        m.release(RealMouse::onBox(30, 30), Qt::ShiftModifier);
-        RealMouse::stamp += 10000;
+        shiftPress();
         QCOMPARE(w->picMain->Image(), beforeStroke);
         long after = statusKb("RssAnon:");
         QVERIFY(before > 0);
@@ -625,9 +617,7 @@ class TestScan : public QObject {
         // Opening a file frees a kept drawing before the file is read: at no time
         // does memory hold more than the pictures the boxes show and the new one.
         scan(3, 240, 255);
-        m.press(RealMouse::onBox(30, 30), Qt::ShiftModifier);
-        m.release(RealMouse::onBox(30, 30), Qt::ShiftModifier);
-        RealMouse::stamp += 10000;
+        shiftPress();
         QTemporaryDir dir;
         const QImage next = patterned(3000, 3000, 5);
         const QString path =

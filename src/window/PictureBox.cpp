@@ -271,9 +271,8 @@ void PictureBox::setHeight(int twips) {
 
 namespace {
 // The first drawing on a picture that is shared (with the undo copy, say) copies
-// it; on every core, not in one thread's memcpy.
+// it into own; on every core, not in one thread's memcpy.
 void detachInParallel(QImage& img, QImage own) {
-    if (img.isNull() || img.isDetached()) return;
     if (own.isNull()) return; // no memory: Qt's own detach reports it
     own.setDotsPerMeterX(img.dotsPerMeterX());
     own.setDotsPerMeterY(img.dotsPerMeterY());
