@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -84,6 +85,19 @@ inline int countPixels(const QImage& img, QRgb colour, QRect area = {}) {
                 (img.pixel(x, y) | 0xFF000000u) == (colour | 0xFF000000u))
                 ++n;
     return n;
+}
+
+// What the screen shows of a widget now: the window's backing store as last
+// flushed, in device pixels. A grab of the widget would paint it afresh and so
+// hide a repaint that never came.
+inline QImage onScreen(QWidget* w) {
+    QCoreApplication::processEvents(); // the pending repaints reach the store
+    QWidget* top = w->window();
+    const QImage all = top->screen()->grabWindow(top->winId()).toImage();
+    const qreal dpr = top->devicePixelRatioF();
+    const QPoint at = w->mapTo(top, QPoint(0, 0));
+    return all.copy(QRect(QPoint(qRound(at.x() * dpr), qRound(at.y() * dpr)),
+                          QSize(qRound(w->width() * dpr), qRound(w->height() * dpr))));
 }
 
 // Mouse events on a widget, with the buttons and modifiers each one carries.

@@ -5,6 +5,7 @@
 
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <cmath>
@@ -24,6 +25,64 @@ QImage located(int w, int h) {
 
 QString readout(int x, int y) {
     return QStringLiteral("X=%1  Y=%2").arg(x).arg(y);
+}
+
+// The view the test expects, apart from the product's code: display pixel d of
+// the whole view shows box pixel d * den / num when enlarged, and the mean of the
+// box pixels whose centres fall inside it when reduced (white where none does).
+QImage expectedView(const QImage& pic, Scale s, QPoint origin, QSize shown) {
+    QImage out(shown, QImage::Format_RGB32);
+    out.fill(qRgb(255, 255, 255));
+    if (s.num >= s.den) {
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const qint64 bx = qint64(origin.x() + x) * s.den / s.num;
+                const qint64 by = qint64(origin.y() + y) * s.den / s.num;
+                if (bx < pic.width() && by < pic.height())
+                    out.setPixel(x, y, pic.pixel(int(bx), int(by)));
+            }
+        return out;
+    }
+    std::vector<std::array<qint64, 4>> sum(size_t(shown.width()) * size_t(shown.height()));
+    auto holder = [&](int v) { return int(((2 * qint64(v) + 1) * s.num) / (2 * qint64(s.den))); };
+    for (int by = 0; by < pic.height(); ++by) {
+        const int dy = holder(by) - origin.y();
+        if (dy < 0 || dy >= shown.height()) continue;
+        for (int bx = 0; bx < pic.width(); ++bx) {
+            const int dx = holder(bx) - origin.x();
+            if (dx < 0 || dx >= shown.width()) continue;
+            const QRgb p = pic.pixel(bx, by);
+            auto& a = sum[size_t(dy) * size_t(shown.width()) + size_t(dx)];
+            a[0] += qRed(p), a[1] += qGreen(p), a[2] += qBlue(p), a[3] += 1;
+        }
+    }
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const auto& a = sum[size_t(y) * size_t(shown.width()) + size_t(x)];
+            if (a[3] == 0) continue;
+            auto mean = [&](qint64 v) { return int((v + a[3] / 2) / a[3]); };
+            out.setPixel(x, y, qRgb(mean(a[0]), mean(a[1]), mean(a[2])));
+        }
+    return out;
+}
+
+// The first place where two pictures differ, or empty.
+QString firstDifference(const QImage& got, const QImage& want) {
+    if (got.size() != want.size())
+        return QStringLiteral("size %1x%2, want %3x%4")
+            .arg(got.width())
+            .arg(got.height())
+            .arg(want.width())
+            .arg(want.height());
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            if ((got.pixel(x, y) | 0xFF000000u) != (want.pixel(x, y) | 0xFF000000u))
+                return QStringLiteral("(%1, %2): %3, want %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(got.pixel(x, y) & 0xFFFFFF, 6, 16)
+                    .arg(want.pixel(x, y) & 0xFFFFFF, 6, 16);
+    return {};
 }
 
 // The room from the box's laid-out corner (120, 13) to the 609x421 window's edges.
@@ -47,6 +106,35 @@ class TestView : public QObject {
         QWheelEvent e(at, w->picMain->mapToGlobal(at), QPoint(), angle, Qt::NoButton, mods,
                       Qt::NoScrollPhase, false);
         QApplication::sendEvent(w->picMain, &e);
+    }
+
+    // The inner area as the screen shows it, against the test's own rendering of
+    // the picture at the box's scale, origin and shown size.
+    void verifyScreen(const QImage& picture) {
+        const QImage screen = onScreen(w->picMain);
+        const QSize shown = w->picMain->shownInner();
+        const QImage inner = screen.copy(QRect(QPoint(2, 2), shown));
+        const QString diff = firstDifference(
+            inner, expectedView(picture, w->picMain->viewScale(), w->picMain->viewOrigin(), shown));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+    // A drag of a scroll bar's thumb by the given distance, through Qt's delivery.
+    static void dragThumb(QScrollBar* bar, int by) {
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.orientation = bar->orientation();
+        opt.minimum = bar->minimum(), opt.maximum = bar->maximum();
+        opt.sliderPosition = opt.sliderValue = bar->value();
+        opt.pageStep = bar->pageStep(), opt.singleStep = bar->singleStep();
+        const QRect thumb = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt,
+                                                         QStyle::SC_ScrollBarSlider, bar);
+        const QPointF from = QRectF(thumb).center();
+        const QPointF step = bar->orientation() == Qt::Horizontal ? QPointF(by, 0) : QPointF(0, by);
+        RealMouse m{bar};
+        m.press(from);
+        m.move(from + step / 2);
+        m.move(from + step);
+        m.release(from + step);
     }
 
   private slots:
@@ -105,6 +193,100 @@ class TestView : public QObject {
         show(located(60, 50));
         QVERIFY(!h->isVisible() && !v->isVisible());
         QCOMPARE(w->picMain->geometry(), QRect(120, 13, 64, 54));
+    }
+
+    // After every kind of change of scale or origin the screen shows exactly the
+    // part of the picture that the scroll bars and the readouts describe.
+    void screenFollowsEveryChange_data() {
+        QTest::addColumn<QString>("change");
+        for (const char* c : {"zoom steps", "Ctrl+wheel", "wheel", "Shift+wheel", "thumb drags",
+                              "bar clicks", "resize", "fit and back", "autoscroll"})
+            QTest::newRow(c) << QString::fromLatin1(c);
+    }
+    void screenFollowsEveryChange() {
+        QFETCH(QString, change);
+        const QImage picture = located(1400, 1000);
+        show(picture);
+        verifyScreen(picture);
+        QScrollBar* h = w->view->horizontal();
+        QScrollBar* v = w->view->vertical();
+        const QPointF at = RealMouse::onBox(150.5, 120.5);
+        if (change == "zoom steps") {
+            for (auto key : {Qt::Key_Plus, Qt::Key_Plus, Qt::Key_Minus, Qt::Key_Minus,
+                             Qt::Key_Minus, Qt::Key_Minus, Qt::Key_0}) {
+                QTest::keyClick(w.get(), key, Qt::ControlModifier);
+                verifyScreen(picture);
+            }
+        } else if (change == "Ctrl+wheel") {
+            for (int turn : {120, 120, -120, -120, -120}) {
+                wheel(at, QPoint(0, turn), Qt::ControlModifier);
+                verifyScreen(picture);
+            }
+        } else if (change == "wheel" || change == "Shift+wheel") {
+            const auto mods = change == "wheel" ? Qt::NoModifier : Qt::ShiftModifier;
+            for (int turn : {-120, -240, 120}) {
+                wheel(at, QPoint(0, turn), mods);
+                verifyScreen(picture);
+            }
+            QVERIFY(w->picMain->viewOrigin() != QPoint(0, 0));
+        } else if (change == "thumb drags") {
+            dragThumb(h, 60);
+            QVERIFY(h->value() > 0);
+            verifyScreen(picture);
+            dragThumb(v, 45);
+            QVERIFY(v->value() > 0);
+            verifyScreen(picture);
+            QTest::keyClick(w.get(), Qt::Key_Plus, Qt::ControlModifier);
+            dragThumb(h, -20);
+            verifyScreen(picture);
+        } else if (change == "bar clicks") {
+            RealMouse m{h};
+            const QPointF track(h->width() - 30, h->height() / 2.0); // a page to the right
+            m.press(track), m.release(track);
+            QCOMPARE(h->value(), h->pageStep());
+            verifyScreen(picture);
+        } else if (change == "resize") {
+            h->setValue(300), v->setValue(200);
+            for (QSize s : {QSize(900, 700), QSize(500, 380), QSize(609, 421)}) {
+                w->resize(s);
+                verifyScreen(picture);
+            }
+        } else if (change == "fit and back") {
+            QTest::keyClick(w.get(), Qt::Key_9, Qt::ControlModifier);
+            verifyScreen(picture);
+            QTest::keyClick(w.get(), Qt::Key_0, Qt::ControlModifier);
+            verifyScreen(picture);
+        } else if (change == "autoscroll") {
+            w->hscl2->assignValue(0);
+            const QSize shown = w->picMain->shownInner();
+            RealMouse m{w->picMain};
+            const QPointF in = RealMouse::onBox(shown.width() / 2.0, shown.height() / 2.0);
+            for (QPointF out :
+                 {QPointF(shown.width() + 40, shown.height() / 2.0),
+                  QPointF(shown.width() / 2.0, shown.height() + 40),
+                  QPointF(-30, shown.height() / 2.0), QPointF(shown.width() / 2.0, -30)}) {
+                const QPoint before = w->picMain->viewOrigin();
+                m.press(in, Qt::ShiftModifier);
+                m.move(out, Qt::ShiftModifier);
+                QTest::qWait(200);
+                m.release(out, Qt::ShiftModifier);
+                QVERIFY(w->picMain->viewOrigin() != before);
+                // The band's outline lies over the picture; a Shift+click takes it away.
+                m.press(in, Qt::ShiftModifier), m.release(in, Qt::ShiftModifier);
+                verifyScreen(picture);
+            }
+        }
+        // The readout names the pixel the test's rendering puts under the pointer.
+        RealMouse m{w->picMain};
+        m.move(at + QPointF(0.25, 0.25)); // a move to where the pointer is raises nothing
+        m.move(at);
+        const Scale s = w->picMain->viewScale();
+        const QPoint o = w->picMain->viewOrigin();
+        auto under = [&](int from, int off) {
+            return int((2 * (from + off) + 1) * s.den / (2 * s.num));
+        };
+        if (s.num >= s.den)
+            QCOMPARE(w->lbl2->text(), readout(under(o.x(), 150), under(o.y(), 120)));
     }
 
     // The keys step through the scales about the centre; the caption follows.

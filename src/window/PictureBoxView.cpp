@@ -105,12 +105,16 @@ void PictureBox::setView(ViewScale scale, QPoint origin) {
     if (scale.num > scale.den && scale.den != 1) scale = {scale.num / scale.den, 1};
     // At most 64 x 64 box pixels in a display pixel: their sums must fit the reduction's words.
     if (scale.den > 64 * qint64(scale.num)) scale = {1, 64};
-    if (!(scale == m_view)) {
+    const bool rescaled = !(scale == m_view);
+    if (rescaled) {
         m_view = scale;
         lookChanged(QRect());
     }
+    const QPoint before = m_origin;
     m_origin = origin;
     applyView();
+    // The screen follows every step, also where the box's size stays the same.
+    if (rescaled || m_origin != before) update();
 }
 
 void PictureBox::setViewLimit(QSize outer) {
