@@ -112,6 +112,7 @@ class TestScan : public QObject {
         QCOMPARE(QList<int>({fast->Xf, fast->Yf, fast->Xn, fast->Yn}),
                  QList<int>({ref->Xf, ref->Yf, ref->Xn, ref->Yn}));
         QCOMPARE(fast->picMain->Image(), ref->picMain->Image());
+        QCOMPARE(fast->picMain->ScreenLook(), ref->picMain->ScreenLook());
         QCOMPARE(fast->picSub1->Image(), ref->picSub1->Image());
         QCOMPARE(fast->picMain->DrawMode(), ref->picMain->DrawMode());
         QCOMPARE(fast->picMain->DrawWidth(), ref->picMain->DrawWidth());
@@ -190,7 +191,7 @@ class TestScan : public QObject {
         connect(w->ProgressBar1, &QProgressBar::valueChanged, w.get(), [&](int value) {
             if (paintsBeforeProgress < 0) paintsBeforeProgress = caption.paints;
             if (value >= 2999) return; // the end
-            const QImage& look = w->picMain->Image();
+            const QImage look = w->picMain->ScreenLook();
             qint64 above = 0;
             for (int y = 0; y <= value; ++y)
                 for (int x = 0; x < 1000; ++x) above += look.pixel(x, y) == qRgb(255, 255, 0);
@@ -222,7 +223,9 @@ class TestScan : public QObject {
         QCOMPARE(w->dosu, bins);
         QCOMPARE(w->ten, 3e6);
         QCOMPARE(w->kazu, want);
-        QCOMPARE(double(countPixels(w->picMain->Image(), qRgb(255, 255, 0))), mark ? want : 0.0);
+        QCOMPARE(double(countPixels(w->picMain->ScreenLook(), qRgb(255, 255, 0))),
+                 mark ? want : 0.0);
+        QCOMPARE(w->picMain->Image(), pic); // the marks are never in the picture
         QCOMPARE(w->cmdScan->text(), QStringLiteral("スキャン"));
         // A scan shorter than a frame shows 「スキャン中」 too.
         w->scanFrameMs = 1 << 30;
@@ -371,30 +374,29 @@ class TestScan : public QObject {
     }
 
     // Every 24-bit colour, counted and marked by the counting core (one thread)
-    // against the test's own densities: each channel, with no marks, marks in
-    // place and marks into rows of their own, on an area whose rows start off
-    // any 16-byte line and end in a part of one.
+    // against the test's own densities: each channel, with and without a mask,
+    // on an area whose rows start off any 16-byte line and end in a part of one.
     void everyColour_data() {
         QTest::addColumn<int>("channel"); // 0 average, 1 red, 2 green, 3 blue
-        QTest::addColumn<int>("marks");   // 0 none, 1 in place, 2 into a copy
+        QTest::addColumn<bool>("marks");
         QTest::addColumn<int>("kara");
         QTest::addColumn<int>("made");
         const char* channels[] = {"average", "red", "green", "blue"};
-        const char* modes[] = {"no marks", "in place", "copy"};
         const int ranges[][2] = {{77, 201}, {0, 0}, {255, 255}, {1, 254}};
         for (int ch = 0; ch < 4; ++ch)
-            for (int m = 0; m < 3; ++m) {
+            for (int m = 0; m < 2; ++m) {
                 const auto* r = ranges[(ch + m) % 4];
-                QTest::addRow("%s, %s, %d-%d", channels[ch], modes[m], r[0], r[1])
-                    << ch << m << r[0] << r[1];
+                QTest::addRow("%s, %s, %d-%d", channels[ch], m ? "marks" : "no marks", r[0], r[1])
+                    << ch << bool(m) << r[0] << r[1];
             }
-        QTest::newRow("average, copy, 0-255") << 0 << 2 << 0 << 255;
-        QTest::newRow("average, in place, one density") << 0 << 1 << 85 << 85;
-        QTest::newRow("average, copy, upper bound below lower") << 0 << 2 << 200 << 100;
+        QTest::newRow("average, marks, 0-255") << 0 << true << 0 << 255;
+        QTest::newRow("average, marks, one density") << 0 << true << 85 << 85;
+        QTest::newRow("blue, marks, 240-255") << 3 << true << 240 << 255;
+        QTest::newRow("average, marks, upper bound below lower") << 0 << true << 200 << 100;
     }
     void everyColour() {
         QFETCH(int, channel);
-        QFETCH(int, marks);
+        QFETCH(bool, marks);
         QFETCH(int, kara);
         QFETCH(int, made);
         static QImage all; // colour i at pixel i, then grey
@@ -407,34 +409,32 @@ class TestScan : public QObject {
                                  i < (1 << 24) ? QRgb(0xFF000000u | quint32(i)) : 0xFF808080u);
                 }
         }
+        const QImage before = all.copy();
         const Channel ch[] = {Channel::Average, Channel::Red, Channel::Green, Channel::Blue};
         const TallyArea area{1, all.width() - 1, 0, all.height()}; // columns 1 to 4095
-        QImage out = marks == 2 ? QImage(all.size(), all.format()) : all.copy();
-        if (marks == 2) out.fill(0xFF123456u);
-        const PixelRows px = marks == 1 ? PixelRows::writing(out) : PixelRows::reading(all);
-        const PixelRows to = marks == 0 ? PixelRows{} : PixelRows::writing(out);
+        QImage mask(all.size(), QImage::Format_Grayscale8);
+        mask.fill(0x55); // what no pass writes
         Histogram256 hist{};
-        tallyRows(px, to, area, ch[channel], hist, kara, made);
+        tallyRows(PixelRows::reading(all), marks ? MarkRows::of(mask) : MarkRows{}, area,
+                  ch[channel], hist, kara, made);
 
         Histogram256 want{};
         qint64 wrong = 0;
         for (int y = 0; y < all.height(); ++y) {
             const auto* in = reinterpret_cast<const QRgb*>(all.constScanLine(y));
-            const auto* o = reinterpret_cast<const QRgb*>(out.constScanLine(y));
+            const uchar* m = mask.constScanLine(y);
             for (int x = 0; x < all.width(); ++x) {
                 const int d = testDensity(in[x], channel);
                 const bool inArea = x >= area.left && x < area.right;
                 if (inArea) ++want[size_t(d)];
-                QRgb expect = in[x];
-                if (marks == 2 && !inArea)
-                    expect = 0xFF123456u; // left as it was
-                else if (marks != 0 && inArea && d >= kara && d <= made)
-                    expect = qRgb(255, 255, 0);
-                wrong += o[x] != expect;
+                uchar expect = 0x55; // outside the area, or with no marks
+                if (marks && inArea) expect = (d >= kara && d <= made) ? 0xFF : 0;
+                wrong += m[x] != expect;
             }
         }
         QCOMPARE(hist, want);
         QCOMPARE(wrong, 0);
+        QVERIFY(all == before); // the picture is only read
     }
 
     // The same on a picture of many chunks (made small for the per-pixel
@@ -537,41 +537,160 @@ class TestScan : public QObject {
         QCOMPARE(f.kazu, 0.0);
     }
 
-    // A Shift+click after a marked scan brings the bare picture back; the next
-    // marked scan, and a pen stroke after another click, write into the memory of
-    // the marks the click dropped. None of the old marks may survive, the undo
-    // copy stays as it was, and a picture opened afterwards holds no such memory.
-    void marksAfterAShiftClick() {
+    // The marks lie over the picture, never in it: a second marked scan with
+    // another range counts the bare picture, and no probe, undo copy, zoom or
+    // stroke sees a mark. They cost a byte a pixel, not a copy of the picture.
+    void marksAreAnOverlay() {
+        auto w = openWindow();
+        const QImage pic = patterned(3000, 3000, 4); // 36 MB, shared with the undo copy
+        const long pictureKb = 3000 * 3000 * 4 / 1024;
+        w->picMain->setPicture(pic);
+        w->picSub1->setPicture(w->picMain->Picture()); // as opening a file leaves them
+        auto density = [](QRgb p, int channel) { return channel == 3 ? qBlue(p) : qRed(p); };
+        auto marked = [&](const QImage& under, int channel, int lo, int hi) {
+            QImage want = under.copy();
+            for (int y = 0; y < want.height(); ++y)
+                for (int x = 0; x < want.width(); ++x) {
+                    const int d = density(pic.pixel(x, y), channel);
+                    if (d >= lo && d <= hi) want.setPixel(x, y, qRgb(255, 255, 0));
+                }
+            return want;
+        };
+        auto inRange = [&](int channel, int lo, int hi) {
+            double n = 0;
+            for (int y = 0; y < pic.height(); ++y)
+                for (int x = 0; x < pic.width(); ++x) {
+                    const int d = density(pic.pixel(x, y), channel);
+                    n += d >= lo && d <= hi;
+                }
+            return n;
+        };
+        auto scan = [&](int channel, int lo, int hi) {
+            prepareScan(*w, channel, lo, hi, true);
+            w->cmdScan_Click();
+        };
+        const long before = statusKb("RssAnon:");
+        scan(1, 160, 230);
+        QVERIFY2(statusKb("RssAnon:") - before < pictureKb / 3,
+                 qPrintable(QString::number(statusKb("RssAnon:") - before)));
+        QCOMPARE(w->kazu, inRange(1, 160, 230));
+        QVERIFY(w->picMain->Image().constBits() == pic.constBits()); // still shared: no copy
+        QCOMPARE(w->picMain->ScreenLook(), marked(pic, 1, 160, 230));
+        // Tuning the range and scanning again: the bare picture is counted.
+        scan(1, 100, 200);
+        QCOMPARE(w->kazu, inRange(1, 100, 200));
+        QCOMPARE(w->picMain->ScreenLook(), marked(pic, 1, 100, 200));
+        QCOMPARE(w->picMain->Image(), pic);
+
+        // The probe reads the bare colour under a mark.
+        QPoint m0(-1, -1); // a marked pixel in view
+        for (int x = 1200; x < 1300 && m0.x() < 0; ++x)
+            if (density(pic.pixel(x, 800), 1) >= 100 && density(pic.pixel(x, 800), 1) <= 200)
+                m0 = QPoint(x, 800);
+        QVERIFY(m0.x() >= 0);
+        w->view->horizontal()->setValue(1000);
+        w->view->vertical()->setValue(700);
+        w->Xm = Integer(m0.x()), w->Ym = Integer(m0.y());
+        w->ReadPixel();
+        QCOMPARE(QColor::fromRgb(toQRgb(w->picIro->BackColor())).rgb(), pic.pixel(m0));
+
+        // A pen press takes the bare look as the undo copy; the stroke hides the
+        // marks under it and leaves the others.
+        RealMouse m{w->picMain};
+        w->opt2[4]->setChecked(true); // black
+        w->hscl2->assignValue(5);
+        const QPointF at = RealMouse::onBox(m0.x() - 1000 + 0.5, m0.y() - 700 + 0.5);
+        m.press(at);
+        QCOMPARE(w->picSub1->Image(), pic);
+        m.move(at + QPointF(0.2, 0.2));
+        m.release(at + QPointF(0.2, 0.2));
+        RealMouse::stamp += 10000;
+        w->hscl2->assignValue(0);
+        const QImage stroked = w->picMain->Image();
+        QCOMPARE(stroked.pixel(m0), qRgb(0, 0, 0));
+        QCOMPARE(w->picMain->ScreenLook(), [&] {
+            QImage want = marked(stroked, 1, 100, 200);
+            for (int y = m0.y() - 3; y <= m0.y() + 3; ++y)
+                for (int x = m0.x() - 3; x <= m0.x() + 3; ++x)
+                    if (stroked.pixel(x, y) != pic.pixel(x, y))
+                        want.setPixel(x, y, stroked.pixel(x, y));
+            return want;
+        }());
+
+        // A zoom resamples the bare look and clears the marks.
+        QVERIFY(w->zoomBy(0.5));
+        auto bare = openWindow();
+        bare->picMain->setPicture(stroked);
+        QVERIFY(bare->zoomBy(0.5));
+        QCOMPARE(w->picMain->Image(), bare->picMain->Image());
+        QCOMPARE(w->picMain->ScreenLook(), w->picMain->Image());
+        QVERIFY(!w->picMain->hasMarks());
+    }
+
+    // Whatever takes the drawing away takes the marks too: a Shift+click, Ctrl+Z,
+    // a plain press with the pen off, a new scan without marks, the swap.
+    void marksCleared_data() {
+        QTest::addColumn<QString>("gesture");
+        for (const char* g :
+             {"Shift+click", "Ctrl+Z", "plain press", "scan without marks", "swap", "zoom", "open"})
+            QTest::newRow(g) << QString::fromLatin1(g);
+    }
+    void marksCleared() {
+        QFETCH(QString, gesture);
+        auto w = openWindow();
+        w->txt1_Click(0);
+        const QImage pic = solid(60, 40, qRgb(0, 0, 250));
+        w->picMain->setPicture(pic);
+        w->picSub1->setPicture(pic);
+        prepareScan(*w, 3, 240, 255, true);
+        w->cmdScan_Click();
+        QCOMPARE(countPixels(w->picMain->ScreenLook(), qRgb(255, 255, 0)), 2400);
+        QCOMPARE(countPixels(onScreen(w->picMain), qRgb(255, 255, 0)), 2400);
+        RealMouse m{w->picMain};
+        if (gesture == "Shift+click") {
+            m.press(RealMouse::onBox(5, 5), Qt::ShiftModifier);
+            m.release(RealMouse::onBox(5, 5), Qt::ShiftModifier);
+        } else if (gesture == "Ctrl+Z") {
+            QTest::keyClick(w.get(), Qt::Key_Z, Qt::ControlModifier);
+        } else if (gesture == "plain press") {
+            m.press(RealMouse::onBox(5, 5));
+            m.release(RealMouse::onBox(5, 5));
+        } else if (gesture == "scan without marks") {
+            prepareScan(*w, 3, 240, 255, false);
+            w->cmdScan_Click();
+            QCOMPARE(w->kazu, 2400.0);
+        } else if (gesture == "swap") {
+            w->cmdRet_Click();
+        } else if (gesture == "zoom") {
+            w->cmdDai_Click();
+            QCOMPARE(w->picMain->Picture().width(), 66); // resampled, marks and all gone
+        } else {
+            QTemporaryDir dir;
+            w->openDropped({writeFile(dir.filePath("same.bmp"), encoded(pic, "BMP"))});
+            QCOMPARE(w->picMain->Image(), pic);
+        }
+        RealMouse::stamp += 10000;
+        QVERIFY(!w->picMain->hasMarks());
+        QCOMPARE(countPixels(w->picMain->ScreenLook(), qRgb(255, 255, 0)), 0);
+        QCOMPARE(countPixels(onScreen(w->picMain), qRgb(255, 255, 0)), 0);
+    }
+
+    // A Shift+click that brings back an earlier look frees the drawing it drops,
+    // and opening a file frees a kept drawing before the file is read: at no time
+    // does memory hold more than the pictures the boxes show and the new one.
+    void droppedDrawingsAreFreed() {
         auto w = openWindow();
         // 36 MB: above the size from which the C library maps memory of its own,
         // so a picture's memory goes to the system when it is freed.
         const QImage pic = patterned(3000, 3000, 4);
         const long pictureKb = 3000 * 3000 * 4 / 1024;
         w->picMain->setPicture(pic);
-        w->picSub1->setPicture(w->picMain->Picture()); // as opening a file leaves them
-        auto marked = [&](int channel, int lo, int hi) {
-            QImage want = pic.copy();
-            for (int y = 0; y < want.height(); ++y)
-                for (int x = 0; x < want.width(); ++x) {
-                    const QRgb p = want.pixel(x, y);
-                    const int d = channel == 3 ? qBlue(p) : qRed(p);
-                    if (d >= lo && d <= hi) want.setPixel(x, y, qRgb(255, 255, 0));
-                }
-            return want;
-        };
-        auto scan = [&](int channel, int lo, int hi) {
-            prepareScan(*w, channel, lo, hi, true);
-            w->cmdScan_Click();
-        };
+        w->picSub1->setPicture(w->picMain->Picture());
         RealMouse m{w->picMain};
         auto shiftPress = [&] {
             m.press(RealMouse::onBox(30, 30), Qt::ShiftModifier);
             m.release(RealMouse::onBox(30, 30), Qt::ShiftModifier);
             RealMouse::stamp += 10000; // the next press is no double-click
-        };
-        auto shiftClick = [&] {
-            shiftPress();
-            QCOMPARE(w->picMain->Image(), pic);
         };
         auto stroke = [&](int x, int y) {
             w->hscl2->assignValue(3);
@@ -581,30 +700,7 @@ class TestScan : public QObject {
             RealMouse::stamp += 10000;
             w->hscl2->assignValue(0);
         };
-        scan(3, 240, 255);
-        QCOMPARE(w->picMain->Image(), marked(3, 240, 255));
-        const uchar* marks = w->picMain->Image().constBits();
-        shiftClick();
-        scan(1, 0, 100); // another range: the first one's marks must all go
-        QCOMPARE(w->picMain->Image().constBits(), marks);
-        QCOMPARE(w->picMain->Image(), marked(1, 0, 100));
-        QCOMPARE(w->picSub1->Image(), pic);
-        QCOMPARE(w->kazu, double(countPixels(marked(1, 0, 100), qRgb(255, 255, 0))));
-
-        shiftClick();
         stroke(10, 10);
-        QCOMPARE(w->picMain->Image().constBits(), marks);
-        const QImage& drawn = w->picMain->Image();
-        qint64 changed = 0, far = 0;
-        for (int y = 0; y < pic.height(); ++y)
-            for (int x = 0; x < pic.width(); ++x)
-                if (drawn.pixel(x, y) != pic.pixel(x, y))
-                    ++changed, far += std::abs(x - 10) > 3 || std::abs(y - 10) > 3;
-        QVERIFY(changed > 0);
-        QCOMPARE(far, 0);
-
-        // A Shift+click that brings back another picture (the look before a
-        // second stroke) frees the drawing it drops.
         stroke(40, 10); // on the drawing above: the undo copy is that drawing
         const QImage beforeStroke = w->picSub1->Image();
         long before = statusKb("RssAnon:");
@@ -614,9 +710,7 @@ class TestScan : public QObject {
         QVERIFY(before > 0);
         QVERIFY2(before - after > pictureKb * 3 / 4, qPrintable(QString::number(before - after)));
 
-        // Opening a file frees a kept drawing before the file is read: at no time
-        // does memory hold more than the pictures the boxes show and the new one.
-        scan(3, 240, 255);
+        stroke(70, 10);
         shiftPress();
         QTemporaryDir dir;
         const QImage next = patterned(3000, 3000, 5);
@@ -632,8 +726,6 @@ class TestScan : public QObject {
         after = statusKb("RssAnon:");
         const long rise = statusKb("VmHWM:") - peakBefore;
         QCOMPARE(w->picMain->Image(), next);
-        // The new picture in, the kept drawing out; the peak rises by less than the
-        // new picture.
         QVERIFY2(after - before < pictureKb / 4, qPrintable(QString::number(after - before)));
         QVERIFY2(rise < pictureKb * 3 / 4, qPrintable(QString::number(rise)));
     }
@@ -645,11 +737,12 @@ class TestScan : public QObject {
         fast->Xf = 5, fast->Yf = 5, fast->Xn = 10, fast->Yn = 8;
         fast->cmdScan_Click();
         QCOMPARE(fast->kazu, 15.0);
-        QCOMPARE(countPixels(fast->picMain->Image(), qRgb(255, 255, 0)), 15);
-        // The per-pixel procedure paints one pixel too.
+        QCOMPARE(countPixels(fast->picMain->ScreenLook(), qRgb(255, 255, 0)), 15);
+        // The per-pixel procedure marks one pixel too.
         fast->Xm = 20, fast->Ym = 15, fast->c = 250;
         fast->CountPixel();
-        QCOMPARE(countPixels(fast->picMain->Image(), qRgb(255, 255, 0)), 16);
+        QCOMPARE(countPixels(fast->picMain->ScreenLook(), qRgb(255, 255, 0)), 16);
+        QCOMPARE(countPixels(fast->picMain->Image(), qRgb(255, 255, 0)), 0);
     }
 
     void rectangleAtTheIntegerLimits() {

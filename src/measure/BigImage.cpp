@@ -18,9 +18,8 @@ void unmap(void* info) {
     delete m;
 }
 #endif
-} // namespace
 
-QImage bigImage(int width, int height, QImage::Format format) {
+QImage mapped(int width, int height, QImage::Format format) {
     QImage probe(1, 1, format); // the depth of a pixel in this format
     const qsizetype stride = ((qsizetype(width) * probe.depth() + 31) / 32) * 4;
     const qsizetype bytes = stride * height;
@@ -35,5 +34,19 @@ QImage bigImage(int width, int height, QImage::Format format) {
         }
     }
 #endif
-    return QImage(width, height, format);
+    return {};
+}
+} // namespace
+
+QImage bigImage(int width, int height, QImage::Format format) {
+    QImage img = mapped(width, height, format);
+    return img.isNull() ? QImage(width, height, format) : img;
+}
+
+QImage zeroedImage(int width, int height, QImage::Format format) {
+    QImage img = mapped(width, height, format);
+    if (!img.isNull()) return img; // the kernel's pages start cleared
+    img = QImage(width, height, format);
+    if (!img.isNull()) img.fill(0);
+    return img;
 }

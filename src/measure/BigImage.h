@@ -7,3 +7,6 @@
 
 // An uninitialised picture of that size and format; null when there is no memory.
 QImage bigImage(int width, int height, QImage::Format format);
+
+// The same with every bit 0: fresh mapped pages are, smaller ones are cleared.
+QImage zeroedImage(int width, int height, QImage::Format format);

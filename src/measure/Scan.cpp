@@ -4,10 +4,6 @@
 #include "measure/Tally.h"
 #include "window/frm1.h"
 
-namespace {
-constexpr Long kYellow = 0x0000FFFF;
-} // namespace
-
 void frm1::drawBars() {
     const double baseline = CInt(picGraph->ScaleHeight() - 10);
     for (int i = 0; i <= 51; ++i)
@@ -22,18 +18,15 @@ void frm1::CountPixel() {
     if (c < kara) return;
     if (c > made) return;
     kazu += 1;
-    if (chk1->Value() == 1) {
-        picMain->setDrawMode(PictureBox::CopyPen);
-        // Exactly the one pixel just read: a wider mark would cover pixels not yet read.
-        picMain->setDrawWidth(1);
-        picMain->PSet(Xm, Ym, kYellow);
-    }
+    // Shown over the picture, one pixel, never in it: no later read sees the mark.
+    if (chk1->Value() == 1) picMain->Mark(Xm, Ym);
 }
 
 void frm1::cmdScan_Click() {
     cmdScan->setText(QStringLiteral("スキャン中"));
     cmdScan->repaint(); // shown for the whole scan, however short
     lbl4->setVisible(false);
+    picMain->clearMarks(); // a new scan's marks replace the last one's
     dosu.fill(0);
     ten = 0;
     kazu = 0;
@@ -83,30 +76,20 @@ void frm1::cmdScan_Click() {
     picGraph->setAutoRedraw(true);
 }
 
-// What the per-pixel scan shows after the given row: the bars as they stand, the
-// readouts of the row's last pixel as it was read, and the marks made so far.
-void frm1::showScanFrame(const Histogram256& hist, int row, Long lastX, QRgb lastOriginal,
-                         bool marked, const QRect& rows) {
+// What a long scan shows after the given row: the bars as they stand, the
+// readouts of the row's last pixel, and the marks of the rows done.
+void frm1::showScanFrame(const Histogram256& hist, int row, Long lastX, int markRows) {
     dosu = fold(hist, kara, made).dosu;
     drawBars();
     picGraph->repaint();
     Xm = Integer(lastX);
     Ym = Integer(row);
-    if (marked) {
-        QImage& img = picMain->beginDirectDraw();
-        QRgb& p = reinterpret_cast<QRgb*>(img.scanLine(row))[lastX];
-        const QRgb now = p;
-        p = lastOriginal;
-        ReadPixel();
-        p = now;
-    } else {
-        ReadPixel();
-    }
+    ReadPixel();
     for (auto* l : lbl1) l->repaint();
     lbl2->repaint();
     picIro->repaint();
-    if (chk1->Value() == 1) {
-        picMain->endDirectDraw(rows);
+    if (markRows > 0) {
+        picMain->showMarkRows(markRows);
         picMain->repaint();
     }
 }
@@ -134,43 +117,28 @@ Histogram256 frm1::scanFast(Long x0, Long y0, Long w, Long h) {
         return {};
     }
     const Channel ch = selectedChannel();
-    const bool mark = chk1->Value() == 1;
-    const QImage& look = picMain->Image();
+    const QImage look = picMain->Image(); // the bare picture: marks are never in it
     const ScanArea area = splitArea(x0, y0, w, h, look.width(), look.height());
     const TallyArea& in = area.inside;
-    const bool anyInside = area.anyInside;
+    const bool mark = chk1->Value() == 1 && area.anyInside;
     Histogram256 hist{};
     hist[255] += area.outside; // read as density 255, counted without a visit
 
-    // The last pixel read inside the picture is read again at the end, as it was
-    // before its own mark, to leave the readouts as the per-pixel scan does.
-    const QPoint lastInside(in.right - 1, in.bottom - 1);
-    // Marks go into the picture itself, or, when its pixels are shared (with the
-    // undo copy, say), into a new one that the same pass fills: no separate copy.
-    const bool shared = !look.isDetached();
-    const QImage source = look; // keeps the unmarked pixels readable
-    PixelRows px{}, marks{};
-    QRgb saved = 0;
-    if (anyInside) {
-        px = PixelRows::reading(source);
-        // Only a pass over the whole picture writes every pixel of a new one.
-        const bool whole = in.left == 0 && in.top == 0 && in.right == source.width() &&
-                           in.bottom == source.height();
-        if (mark && shared && whole) {
-            marks = PixelRows::writing(picMain->beginDirectRewrite());
-        } else if (mark) {
-            marks = PixelRows::writing(picMain->beginDirectDraw());
-            px = marks;
-        }
-        saved = px.row(lastInside.y())[lastInside.x()];
+    // The marks go into a mask over the picture; a pass over the whole picture
+    // writes every byte of it, so only a part needs it cleared first.
+    MarkRows marks{};
+    if (mark) {
+        const bool whole =
+            in.left == 0 && in.top == 0 && in.right == look.width() && in.bottom == look.height();
+        QImage mask = picMain->takeMarkMask(!whole);
+        if (mask.isNull()) return scanPerPixel(x0, y0, w, h); // no memory: one mark at a time
+        marks = MarkRows::of(mask); // written through while the box holds the only copy
+        picMain->showMarks(std::move(mask), in.top);
     }
-
     const Long lastX = x0 + w - 1;
-    const bool lastXInside = lastX >= 0 && lastX < look.width();
-    const QRect rows(QPoint(in.left, in.top), QPoint(in.right - 1, in.bottom - 1));
-    if (anyInside)
+    if (area.anyInside)
         tallyPass(
-            px, marks, in, ch, hist, kara, made, lastXInside ? int(lastX) : -1, scanFrameMs,
+            PixelRows::reading(look), marks, in, ch, hist, kara, made, scanFrameMs,
             [&](const PassFrame& f) {
                 // The points outside the picture in the rows up to this one.
                 Histogram256 shown = f.counts;
@@ -178,12 +146,12 @@ Histogram256 frm1::scanFast(Long x0, Long y0, Long w, Long h) {
                 const double insideDone =
                     double(std::max(0, f.lastRow - in.top + 1)) * (in.right - in.left);
                 shown[255] += std::uint64_t(rowsDone * double(w) - insideDone);
-                showScanFrame(shown, f.lastRow, lastX, f.watchedOriginal, mark && lastXInside,
-                              rows.adjusted(0, 0, 0, f.lastRow - rows.bottom()));
+                showScanFrame(shown, f.lastRow, lastX, mark ? f.lastRow + 1 : 0);
                 ProgressBar1->setValue(f.lastRow - y0);
                 ProgressBar1->repaint();
             },
             scanChunkPixels);
+    if (mark) picMain->showMarkRows(look.height());
 
     const Folded f = fold(hist, kara, made);
     dosu = f.dosu;
@@ -191,29 +159,17 @@ Histogram256 frm1::scanFast(Long x0, Long y0, Long w, Long h) {
     kazu = f.kazu;
     drawBars();
     ProgressBar1->setValue(h - 1);
-
-    if (anyInside) {
+    // The readouts as the per-pixel scan leaves them: the swatch keeps the colour
+    // of the last pixel read inside the picture when the last visited lies outside.
+    const QPoint lastInside(in.right - 1, in.bottom - 1);
+    const Long lastY = y0 + h - 1;
+    if (area.anyInside && (lastX != lastInside.x() || lastY != lastInside.y())) {
         Xm = Integer(lastInside.x());
         Ym = Integer(lastInside.y());
-        if (mark) { // read as it was before its own mark
-            QRgb& last = marks.row(lastInside.y())[lastInside.x()];
-            last = saved;
-            ReadPixel();
-            if (c >= kara && c <= made) last = kYellowPixel;
-            picMain->endDirectDraw(rows);
-        } else {
-            ReadPixel();
-        }
-    }
-    if (mark && kazu > 0) { // as the marks of the per-pixel scan leave the pen
-        picMain->setDrawMode(PictureBox::CopyPen);
-        picMain->setDrawWidth(1);
-    }
-    const Long lastY = y0 + h - 1;
-    if (!anyInside || lastX != Xm || lastY != Ym) {
-        Xm = Integer(lastX);
-        Ym = Integer(lastY);
         ReadPixel();
     }
+    Xm = Integer(lastX);
+    Ym = Integer(lastY);
+    ReadPixel();
     return hist;
 }

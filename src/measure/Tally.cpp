@@ -15,24 +15,19 @@
 namespace {
 
 using Parts = std::array<std::array<std::uint32_t, 256>, 4>;
-enum class Marks { None, InPlace, Copy };
 
 // One pixel the plain way: for the ends of a row, and where there is no SSE2.
-template <Channel ch, Marks m>
-inline void onePixel(const QRgb* in, QRgb* out, int x, std::uint32_t* part, int kara, int made) {
+template <Channel ch, bool mark>
+inline void onePixel(const QRgb* in, uchar* marks, int x, std::uint32_t* part, int kara, int made) {
     const QRgb p = in[x];
     const int d = densityOf(qRed(p), qGreen(p), qBlue(p), ch);
     ++part[d];
-    if constexpr (m == Marks::Copy)
-        out[x] = (d >= kara && d <= made) ? kYellowPixel : p;
-    else if constexpr (m == Marks::InPlace)
-        if (d >= kara && d <= made) out[x] = kYellowPixel;
+    if constexpr (mark) marks[x] = (d >= kara && d <= made) ? 0xFF : 0;
 }
 
 #ifdef __SSE2__
-// Sixteen pixels at a time: densities into bytes, which are then counted, and the
-// marks chosen lane by lane. The range is tested on a key per lane: the channel
-// itself, or for the average r + g + b + 1, whose third is the density.
+// Sixteen pixels at a time: densities into bytes, which are then counted and,
+// with marks, tested against the range byte by byte.
 template <Channel ch> inline __m128i keyOf(__m128i p) {
     const __m128i byte = _mm_set1_epi32(0xFF);
     if constexpr (ch == Channel::Red) return _mm_and_si128(_mm_srli_epi32(p, 16), byte);
@@ -51,23 +46,9 @@ template <Channel ch> inline __m128i densities(__m128i keysA, __m128i keysB) {
     return _mm_srli_epi16(_mm_mulhi_epu16(k, _mm_set1_epi16(short(43691))), 1);
 }
 
-template <Channel ch, Marks m>
-void countRow(const QRgb* in, QRgb* out, int width, Parts& part, int kara, int made) {
-    if constexpr (m == Marks::Copy) {
-        // The copy is streamed past the caches in aligned lines: nothing reads it
-        // soon, and fresh lines need not be fetched before they are written.
-        int head = 0;
-        while (head < width && (reinterpret_cast<quintptr>(out + head) & 15) != 0) {
-            onePixel<ch, m>(in, out, head, part[size_t(head & 3)].data(), kara, made);
-            ++head;
-        }
-        in += head, out += head, width -= head;
-    }
-    // The keys of kara..made are lo < key < hi.
-    const int lo = (ch == Channel::Average ? 3 * kara : kara) - 1;
-    const int hi = (ch == Channel::Average ? 3 * made + 2 : made) + 1;
-    const __m128i vlo = _mm_set1_epi32(lo), vhi = _mm_set1_epi32(hi);
-    const __m128i yellow = _mm_set1_epi32(int(kYellowPixel));
+template <Channel ch, bool mark>
+void countRow(const QRgb* in, uchar* marks, int width, Parts& part, int kara, int made) {
+    const __m128i lo = _mm_set1_epi8(char(kara)), hi = _mm_set1_epi8(char(made));
     constexpr int kBlock = 2048;
     alignas(16) std::uint8_t d[kBlock];
     for (int b = 0; b < width; b += kBlock) {
@@ -76,25 +57,18 @@ void countRow(const QRgb* in, QRgb* out, int width, Parts& part, int kara, int m
         int i = 0;
         for (; i + 16 <= n; i += 16) {
             __m128i key[4];
-            for (int k = 0; k < 4; ++k) {
-                const __m128i p =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4 * k));
-                key[k] = keyOf<ch>(p);
-                if constexpr (m != Marks::None) {
-                    const __m128i hit =
-                        _mm_and_si128(_mm_cmpgt_epi32(key[k], vlo), _mm_cmplt_epi32(key[k], vhi));
-                    auto* to = reinterpret_cast<__m128i*>(out + b + i + 4 * k);
-                    const __m128i marked =
-                        _mm_or_si128(_mm_and_si128(hit, yellow), _mm_andnot_si128(hit, p));
-                    if constexpr (m == Marks::Copy)
-                        _mm_stream_si128(to, marked);
-                    else if (_mm_movemask_epi8(hit) != 0) // a line with no mark stays clean
-                        _mm_storeu_si128(to, marked);
-                }
+            for (int k = 0; k < 4; ++k)
+                key[k] =
+                    keyOf<ch>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4 * k)));
+            const __m128i dens =
+                _mm_packus_epi16(densities<ch>(key[0], key[1]), densities<ch>(key[2], key[3]));
+            _mm_store_si128(reinterpret_cast<__m128i*>(d + i), dens);
+            if constexpr (mark) { // kara <= d <= made, unsigned
+                const __m128i in_range =
+                    _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(dens, lo), dens),
+                                  _mm_cmpeq_epi8(_mm_min_epu8(dens, hi), dens));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(marks + b + i), in_range);
             }
-            _mm_store_si128(
-                reinterpret_cast<__m128i*>(d + i),
-                _mm_packus_epi16(densities<ch>(key[0], key[1]), densities<ch>(key[2], key[3])));
         }
         int j = 0;
         for (; j + 4 <= i; j += 4) {
@@ -103,20 +77,21 @@ void countRow(const QRgb* in, QRgb* out, int width, Parts& part, int kara, int m
             ++part[2][d[j + 2]];
             ++part[3][d[j + 3]];
         }
-        for (; i < n; ++i) onePixel<ch, m>(src, out + b, i, part[size_t(i & 3)].data(), kara, made);
+        for (; i < n; ++i)
+            onePixel<ch, mark>(src, mark ? marks + b : nullptr, i, part[size_t(i & 3)].data(), kara,
+                               made);
     }
-    if constexpr (m == Marks::Copy) _mm_sfence(); // streamed lines seen before the chunk is done
 }
 #else
-template <Channel ch, Marks m>
-void countRow(const QRgb* in, QRgb* out, int width, Parts& part, int kara, int made) {
+template <Channel ch, bool mark>
+void countRow(const QRgb* in, uchar* marks, int width, Parts& part, int kara, int made) {
     for (int x = 0; x < width; ++x)
-        onePixel<ch, m>(in, out, x, part[size_t(x & 3)].data(), kara, made);
+        onePixel<ch, mark>(in, marks, x, part[size_t(x & 3)].data(), kara, made);
 }
 #endif
 
-template <Channel ch, Marks m>
-void tallyKernel(PixelRows px, PixelRows marks, const TallyArea& area, Histogram256& hist, int kara,
+template <Channel ch, bool mark>
+void tallyKernel(PixelRows px, MarkRows marks, const TallyArea& area, Histogram256& hist, int kara,
                  int made) {
     // Four partial counts keep neighbouring equal pixels from waiting on each other.
     Parts part{};
@@ -131,26 +106,24 @@ void tallyKernel(PixelRows px, PixelRows marks, const TallyArea& area, Histogram
     for (int y = area.top, n = 0; y < area.bottom; ++y, ++n) {
         if (n == rowsPerFlush) flush(), n = 0;
         const QRgb* row = px.row(y) + area.left;
-        QRgb* out = m == Marks::None ? nullptr : marks.row(y) + area.left;
-        countRow<ch, m>(row, out, width, part, kara, made);
+        uchar* out = mark ? marks.row(y) + area.left : nullptr;
+        countRow<ch, mark>(row, out, width, part, kara, made);
     }
     flush();
 }
 
 template <Channel ch>
-void tallyChannel(PixelRows px, PixelRows marks, const TallyArea& area, Histogram256& hist,
-                  int kara, int made) {
+void tallyChannel(PixelRows px, MarkRows marks, const TallyArea& area, Histogram256& hist, int kara,
+                  int made) {
     if (marks.base == nullptr)
-        tallyKernel<ch, Marks::None>(px, marks, area, hist, kara, made);
-    else if (marks.base == px.base)
-        tallyKernel<ch, Marks::InPlace>(px, marks, area, hist, kara, made);
-    else // read from the shared picture, write every pixel of the marked one
-        tallyKernel<ch, Marks::Copy>(px, marks, area, hist, kara, made);
+        tallyKernel<ch, false>(px, marks, area, hist, kara, made);
+    else
+        tallyKernel<ch, true>(px, marks, area, hist, kara, made);
 }
 
 } // namespace
 
-void tallyRows(PixelRows px, PixelRows marks, const TallyArea& area, Channel ch, Histogram256& hist,
+void tallyRows(PixelRows px, MarkRows marks, const TallyArea& area, Channel ch, Histogram256& hist,
                int kara, int made) {
     if (area.right <= area.left || area.bottom <= area.top) return;
     switch (ch) {
@@ -169,18 +142,16 @@ void tallyRows(PixelRows px, PixelRows marks, const TallyArea& area, Channel ch,
     }
 }
 
-void tallyPass(PixelRows px, PixelRows marks, const TallyArea& area, Channel ch, Histogram256& hist,
-               int kara, int made, int watchColumn, qint64 frameMs,
+void tallyPass(PixelRows px, MarkRows marks, const TallyArea& area, Channel ch, Histogram256& hist,
+               int kara, int made, qint64 frameMs,
                const std::function<void(const PassFrame&)>& onFrame, int chunkPixels) {
     const int width = area.right - area.left, rows = area.bottom - area.top;
     if (width <= 0 || rows <= 0) return;
     const int chunkRows = std::max(1, chunkPixels / width);
     const int chunks = (rows + chunkRows - 1) / chunkRows;
     std::vector<Histogram256> counts(static_cast<size_t>(chunks));
-    std::vector<QRgb> watched(static_cast<size_t>(chunks));
     std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[size_t(chunks)]);
     for (int i = 0; i < chunks; ++i) done[size_t(i)].store(false, std::memory_order_relaxed);
-    const bool watch = watchColumn >= area.left && watchColumn < area.right;
     std::atomic<int> next{0};
 
     // Takes the next chunk and counts it; false when none is left.
@@ -192,7 +163,6 @@ void tallyPass(PixelRows px, PixelRows marks, const TallyArea& area, Channel ch,
         piece.bottom = std::min(area.bottom, piece.top + chunkRows);
         auto& c = counts[size_t(i)];
         c.fill(0);
-        if (watch) watched[size_t(i)] = px.row(piece.bottom - 1)[watchColumn];
         tallyRows(px, marks, piece, ch, c, kara, made);
         done[size_t(i)].store(true, std::memory_order_release);
         return true;
@@ -223,8 +193,7 @@ void tallyPass(PixelRows px, PixelRows marks, const TallyArea& area, Channel ch,
             ++shown;
         }
         if (shown == before || shown == chunks) return;
-        onFrame({std::min(area.bottom, area.top + shown * chunkRows) - 1, prefix,
-                 watched[size_t(shown - 1)]});
+        onFrame({std::min(area.bottom, area.top + shown * chunkRows) - 1, prefix});
     };
     while (countOne()) showFrame();
     while (!finished.tryAcquire(helpers, int(std::clamp<qint64>(frameMs, 1, 16)))) showFrame();
@@ -252,8 +221,7 @@ Histogram256 countArea(const QImage& picture, Channel ch, const QRect& rect) {
         splitArea(r.x(), r.y(), r.width(), r.height(), picture.width(), picture.height());
     Histogram256 hist{};
     hist[255] += a.outside;
-    if (a.anyInside)
-        tallyPass(PixelRows::reading(picture), {}, a.inside, ch, hist, 0, 255, -1, 0, {});
+    if (a.anyInside) tallyPass(PixelRows::reading(picture), {}, a.inside, ch, hist, 0, 255, 0, {});
     return hist;
 }
 

@@ -59,20 +59,26 @@ ScanArea splitArea(qint64 x0, qint64 y0, qint64 w, qint64 h, int pictureWidth, i
 // null): the histogram the window's scan makes, with no marks and no frames.
 Histogram256 countArea(const QImage& picture, Channel ch, const QRect& rect);
 
-// Counts the densities of the area's pixels into hist. When marks has rows, each
-// pixel whose density lies in kara..made is painted yellow there after it is
-// read: in place when they are px's own rows, or else into rows of their own,
-// to which every other pixel is copied.
-void tallyRows(PixelRows px, PixelRows marks, const TallyArea& area, Channel ch, Histogram256& hist,
+// Where a pass says which pixels it counted in range: one byte a pixel, 0xFF for
+// in range and 0 for out, rows of a mask of the picture's size. A mask is all
+// the marks cost: the picture itself is never written.
+struct MarkRows {
+    uchar* base = nullptr;
+    qsizetype stride = 0;
+    static MarkRows of(QImage& mask) { return {mask.bits(), mask.bytesPerLine()}; }
+    uchar* row(int y) const { return base + stride * y; }
+};
+
+// Counts the densities of the area's pixels into hist; with marks, writes every
+// pixel's byte of the area there.
+void tallyRows(PixelRows px, MarkRows marks, const TallyArea& area, Channel ch, Histogram256& hist,
                int kara, int made);
 
 // What a long pass shows while it runs: the rows counted from the top without a
-// gap, their counts, and the colour column watchColumn had in the last of them
-// before any mark.
+// gap, and their counts.
 struct PassFrame {
     int lastRow;
     const Histogram256& counts;
-    QRgb watchedOriginal;
 };
 
 // About 256k pixels a chunk: long enough to pay for taking it, short enough for
@@ -82,8 +88,8 @@ constexpr int kTallyChunkPixels = 1 << 18;
 // The same in one pass over every core: threads take chunks of rows (of about
 // chunkPixels) from a shared counter, the calling thread among them, and every
 // frameMs the calling thread calls onFrame (never from another thread).
-void tallyPass(PixelRows px, PixelRows marks, const TallyArea& area, Channel ch, Histogram256& hist,
-               int kara, int made, int watchColumn, qint64 frameMs,
+void tallyPass(PixelRows px, MarkRows marks, const TallyArea& area, Channel ch, Histogram256& hist,
+               int kara, int made, qint64 frameMs,
                const std::function<void(const PassFrame&)>& onFrame,
                int chunkPixels = kTallyChunkPixels);
 
@@ -95,5 +101,3 @@ struct Folded {
 
 // Bin i takes densities 5i..5i+4, bin 51 density 255 alone; a bin saturates at the Long limit.
 Folded fold(const Histogram256& hist, int kara, int made);
-
-constexpr QRgb kYellowPixel = 0xFFFFFF00u;

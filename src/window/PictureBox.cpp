@@ -2,6 +2,7 @@
 #include "measure/BigImage.h"
 #include "measure/Parallel.h"
 #include "measure/Picture.h"
+#include "window/Plot.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,83 +35,6 @@ void applyPixel(QRgb* p, QRgb colour, bool xorPen) {
         *p ^= (colour & 0x00FFFFFFu); // keeps the alpha byte of RGB32
     else
         *p = colour;
-}
-
-// A one-pixel line with both end points; dotted lines alternate two on, two off.
-QRect plotThinLine(QImage& img, int x0, int y0, int x1, int y1, QRgb colour, bool xorPen,
-                   bool dotted) {
-    const qint64 dx = qint64(x1) - x0, dy = qint64(y1) - y0;
-    const qint64 n = std::max(std::llabs(dx), std::llabs(dy));
-    const int w = img.width(), h = img.height();
-    // Only the steps that can land inside the image are walked.
-    qint64 tLo = 0, tHi = n;
-    auto clip = [&](qint64 start, qint64 d, int size) {
-        if (d == 0) {
-            if (start < 0 || start >= size) tHi = -1;
-            return;
-        }
-        double a = double(-1 - start) * double(n) / double(d);
-        double b = double(size - start) * double(n) / double(d);
-        if (a > b) std::swap(a, b);
-        tLo = std::max(tLo, qint64(std::floor(a)) - 1);
-        tHi = std::min(tHi, qint64(std::ceil(b)) + 1);
-    };
-    clip(x0, dx, w);
-    clip(y0, dy, h);
-    int minX = w, minY = h, maxX = -1, maxY = -1;
-    auto divRound = [](qint64 num, qint64 den) { // floor((num + den / 2) / den), den > 0
-        qint64 q = num + den / 2;
-        return q >= 0 ? q / den : -((-q + den - 1) / den);
-    };
-    for (qint64 t = tLo; t <= tHi; ++t) {
-        if (dotted && (t & 2) != 0) continue;
-        const qint64 x = n == 0 ? x0 : x0 + divRound(t * dx, n);
-        const qint64 y = n == 0 ? y0 : y0 + divRound(t * dy, n);
-        if (x < 0 || y < 0 || x >= w || y >= h) continue;
-        const int ix = int(x), iy = int(y);
-        applyPixel(reinterpret_cast<QRgb*>(img.scanLine(iy)) + ix, colour, xorPen);
-        minX = std::min(minX, ix), maxX = std::max(maxX, ix);
-        minY = std::min(minY, iy), maxY = std::max(maxY, iy);
-    }
-    return maxX < 0 ? QRect() : QRect(QPoint(minX, minY), QPoint(maxX, maxY));
-}
-
-// A round pen of the given width: every pixel whose centre lies within width/2 of
-// the segment, each touched once so that xor stays reversible.
-QRect plotWideLine(QImage& img, int x0, int y0, int x1, int y1, int width, QRgb colour,
-                   bool xorPen) {
-    const double r = width / 2.0;
-    const double r2 = r * r + 1e-9;
-    const int reach = int(std::ceil(r));
-    const int top = std::max(0, std::min(y0, y1) - reach);
-    const int bottom = std::min(img.height() - 1, std::max(y0, y1) + reach);
-    const double dx = double(x1) - x0, dy = double(y1) - y0;
-    const double len2 = dx * dx + dy * dy;
-    int minX = img.width(), maxX = -1;
-    for (int y = top; y <= bottom; ++y) {
-        // The points of the segment within reach of this row bound the columns to test.
-        double tA = 0, tB = 1;
-        if (dy != 0) {
-            tA = (y - reach - y0) / dy;
-            tB = (y + reach - y0) / dy;
-            if (tA > tB) std::swap(tA, tB);
-            tA = std::clamp(tA, 0.0, 1.0);
-            tB = std::clamp(tB, 0.0, 1.0);
-        }
-        const double xa = x0 + tA * dx, xb = x0 + tB * dx;
-        const int left = std::max(0, int(std::floor(std::min(xa, xb))) - reach);
-        const int right = std::min(img.width() - 1, int(std::ceil(std::max(xa, xb))) + reach);
-        QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = left; x <= right; ++x) {
-            double t = len2 > 0 ? ((x - x0) * dx + (y - y0) * dy) / len2 : 0;
-            t = std::clamp(t, 0.0, 1.0);
-            const double ex = x - (x0 + t * dx), ey = y - (y0 + t * dy);
-            if (ex * ex + ey * ey > r2) continue;
-            applyPixel(row + x, colour, xorPen);
-            minX = std::min(minX, x), maxX = std::max(maxX, x);
-        }
-    }
-    return maxX < 0 ? QRect() : QRect(minX, top, maxX - minX + 1, bottom - top + 1);
 }
 
 } // namespace
@@ -147,7 +71,7 @@ void PictureBox::setPicture(const QImage& picture) {
     const bool same = !picture.isNull() && picture.constBits() == m_picture.constBits();
     m_picture = normalised(picture, m_back);
     m_screen = QImage();
-    m_hasOutline = false;
+    clearOverlays();
     const QSize inner = (m_autoSize && !m_picture.isNull()) ? m_picture.size() : innerSize();
     rebuildImage(inner, same);
     if (inner != innerSize())
@@ -242,7 +166,7 @@ void PictureBox::setBackColor(BoxColour c) {
     m_back = c;
     m_picture = normalised(m_picture, c);
     m_screen = QImage();
-    m_hasOutline = false;
+    clearOverlays();
     rebuildImage(innerSize());
     update();
 }
@@ -314,6 +238,11 @@ QImage& PictureBox::target() {
 void PictureBox::changed(const QRect& pixels) {
     if (pixels.isEmpty()) return;
     if (m_autoRedraw) m_drawn |= pixels;
+    repaintPixels(pixels);
+}
+
+void PictureBox::repaintPixels(const QRect& pixels) {
+    if (pixels.isEmpty()) return;
     lookChanged(pixels);
     update(toWidget(pixels).adjusted(-1, -1, 1, 1));
 }
@@ -328,44 +257,61 @@ void PictureBox::Cls() {
     }
     // With AutoRedraw off only what went to the screen alone goes.
     m_screen = QImage();
-    clearOutline();
+    gone |= m_over.clearMarks();
+    gone |= m_over.clearOutline();
     m_curX = 0;
     m_curY = 0;
-    if (!gone.isEmpty()) {
-        lookChanged(gone);
-        update(toWidget(gone).adjusted(-1, -1, 1, 1));
-    }
+    repaintPixels(gone);
 }
 
 void PictureBox::setOutline(double x1, double y1, double x2, double y2) {
-    clearOutline();
-    const QPoint a = toPixel(x1, y1), b = toPixel(x2, y2);
-    // In the order the band's four lines are drawn, so that corners xor alike.
-    m_outline = {QLine(a.x(), a.y(), a.x(), b.y()), QLine(a.x(), a.y(), b.x(), a.y()),
-                 QLine(b.x(), a.y(), b.x(), b.y()), QLine(a.x(), b.y(), b.x(), b.y())};
-    m_hasOutline = true;
-    for (const QLine& l : m_outline)
+    update(toWidget(m_over.clearOutline()).adjusted(-1, -1, 1, 1));
+    m_over.setOutline(toPixel(x1, y1), toPixel(x2, y2));
+    // Each line's own pixels: a long band repaints its edges, not what they enclose.
+    for (const QLine& l : m_over.outline())
         update(toWidget(QRect(l.p1(), l.p2()).normalized()).adjusted(-1, -1, 1, 1));
 }
 
-void PictureBox::clearOutline() {
-    if (!m_hasOutline) return;
-    m_hasOutline = false;
-    for (const QLine& l : m_outline)
-        update(toWidget(QRect(l.p1(), l.p2()).normalized()).adjusted(-1, -1, 1, 1));
+void PictureBox::clearOverlays() {
+    m_over.clearOutline();
+    m_over.clearMarks();
 }
 
-void PictureBox::drawOutline(QImage& onto, QPoint origin, bool atView) const {
-    if (!m_hasOutline) return;
-    for (const QLine& line : m_outline) {
-        const QLine l = (atView ? outlineOnDisplay(line) : line).translated(-origin);
-        plotThinLine(onto, l.x1(), l.y1(), l.x2(), l.y2(), 0xFFFFFFu, true, true);
-    }
+QImage PictureBox::takeMarkMask(bool cleared) {
+    syncImageSize();
+    repaintPixels(m_over.clearMarks());
+    return m_over.takeMask(m_image.size(), cleared);
+}
+
+void PictureBox::showMarks(QImage mask, int rows) {
+    repaintPixels(m_over.clearMarks());
+    m_over.setMarks(std::move(mask), rows);
+    repaintPixels(QRect(0, 0, m_image.width(), rows));
+}
+
+void PictureBox::showMarkRows(int rows) {
+    m_over.showRows(rows);
+    repaintPixels(QRect(0, 0, m_image.width(), rows));
+}
+
+void PictureBox::Mark(int x, int y) {
+    syncImageSize();
+    if (x < 0 || y < 0 || x >= m_image.width() || y >= m_image.height()) return;
+    if (!m_over.hasMarks())
+        m_over.setMarks(m_over.takeMask(m_image.size(), true), m_image.height());
+    m_over.mark(x, y);
+    repaintPixels(QRect(x, y, 1, 1));
+}
+
+void PictureBox::clearMarks() {
+    repaintPixels(m_over.clearMarks());
 }
 
 QImage PictureBox::ScreenLook() const {
     QImage look = m_screen.isNull() ? m_image : m_screen;
-    if (m_hasOutline && !look.isNull()) drawOutline(look, QPoint(0, 0));
+    if (look.isNull()) return look;
+    if (m_over.hasMarks()) m_over.paintMarks(look, QPoint(0, 0));
+    if (m_over.hasOutline()) BoxOverlays::drawOutline(look, QPoint(0, 0), 1, m_over.outline());
     return look;
 }
 
@@ -375,11 +321,15 @@ void PictureBox::drawSegment(double x1, double y1, double x2, double y2) {
     const QPoint a = toPixel(x1, y1), b = toPixel(x2, y2);
     const QRgb colour = toQRgb(m_fore);
     const bool xorPen = m_drawMode == XorPen;
-    QRect r;
-    if (m_drawWidth <= 1)
-        r = plotThinLine(img, a.x(), a.y(), b.x(), b.y(), colour, xorPen, m_drawStyle == Dotted);
-    else
-        r = plotWideLine(img, a.x(), a.y(), b.x(), b.y(), m_drawWidth, colour, xorPen);
+    // What is drawn over a mark hides it, as paint over paint.
+    auto put = [&](int x, int y) {
+        applyPixel(reinterpret_cast<QRgb*>(img.scanLine(y)) + x, colour, xorPen);
+        m_over.unmark(x, y);
+    };
+    const QRect r = m_drawWidth <= 1 ? plot::thinLine(img.width(), img.height(), a.x(), a.y(),
+                                                      b.x(), b.y(), m_drawStyle == Dotted, put)
+                                     : plot::wideLine(img.width(), img.height(), a.x(), a.y(),
+                                                      b.x(), b.y(), m_drawWidth, put);
     changed(r);
 }
 
@@ -474,20 +424,6 @@ QImage& PictureBox::beginDirectDraw() {
     return target();
 }
 
-QImage& PictureBox::beginDirectRewrite() {
-    syncImageSize();
-    if (!m_autoRedraw) return target();
-    QImage fresh = takeSpareOrFresh();
-    if (fresh.isNull()) return target();
-    // Set while the picture has one owner: later it would copy itself.
-    fresh.setDotsPerMeterX(kDotsPerMeter96);
-    fresh.setDotsPerMeterY(kDotsPerMeter96);
-    // The caller reports what it writes, so a reduced view follows it part by part.
-    m_image = std::move(fresh);
-    m_screen = QImage();
-    return m_image;
-}
-
 void PictureBox::endDirectDraw(const QRect& changedPixels) {
     changed(changedPixels);
 }
@@ -530,23 +466,22 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     const QRect damaged = event->rect().intersected(inner);
     if (damaged.isEmpty()) return;
     const QImage& look = m_screen.isNull() ? m_image : m_screen;
-    p.fillRect(damaged, QColor::fromRgb(toQRgb(m_back)));
-    if (m_view != ViewScale{}) {
-        for (const QRect& r : event->region()) paintAtView(p, r.intersected(inner), look);
-        return;
-    }
-    const QPoint shift = m_origin - QPoint(kBorder, kBorder); // widget to box pixels
+    const QPoint shift = viewOrigin() - QPoint(kBorder, kBorder); // widget to display pixels
+    const bool plain = viewScale() == ViewScale{} && !m_over.hasMarks() && !m_over.hasOutline();
+    // The screen's whole scale: the view is rendered at its device pixels.
+    const int k = std::max(1, int(std::lround(devicePixelRatioF())));
     for (const QRect& r : event->region()) {
-        const QRect src = r.intersected(inner).translated(shift).intersected(look.rect());
-        if (src.isEmpty()) continue;
-        if (!m_hasOutline) {
-            p.drawImage(src.topLeft() - shift, look, src);
+        const QRect widget = r.intersected(inner);
+        if (widget.isEmpty()) continue;
+        if (plain) { // the look as it is: nothing to compose
+            p.fillRect(widget, QColor::fromRgb(toQRgb(m_back)));
+            const QRect src = widget.translated(shift).intersected(look.rect());
+            if (!src.isEmpty()) p.drawImage(src.topLeft() - shift, look, src);
             continue;
         }
-        // The outline goes over a copy of just the part being painted.
-        QImage part = look.copy(src);
-        drawOutline(part, src.topLeft());
-        p.drawImage(src.topLeft() - shift, part);
+        QImage part = m_view.render(look, m_over, widget.translated(shift), k, toQRgb(m_back));
+        part.setDevicePixelRatio(k);
+        p.drawImage(widget.topLeft(), part);
     }
 }
 
@@ -594,8 +529,7 @@ int PictureBox::shiftCode(Qt::KeyboardModifiers m) {
 
 QPointF PictureBox::scalePoint(QPointF widgetPos) const {
     // Display pixels from the inner corner, then box pixels under the view.
-    const QPointF shown = widgetPos - QPointF(kBorder, kBorder) + QPointF(m_origin);
-    const QPointF pos = m_view == ViewScale{} ? shown : shown * m_view.den / m_view.num;
+    const QPointF pos = m_view.toBox(widgetPos - QPointF(kBorder, kBorder) + QPointF(viewOrigin()));
     if (m_scaleMode == Pixels) {
         // The pixel drawn under the pointer, at any screen scale: positions are
         // fractional there, and rounding would reach the neighbour.

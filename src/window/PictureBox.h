@@ -3,6 +3,9 @@
 // everything drawn while AutoRedraw is on) and a screen layer for what is drawn
 // while it is off. Coordinates are in the box's scale; colours are 0x00BBGGRR.
 
+#include "window/BoxOverlays.h"
+#include "window/BoxView.h"
+
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -36,7 +39,8 @@ class PictureBox : public QWidget {
     void setPicture(const QImage& picture);
     // The current look: picture plus what was drawn while AutoRedraw was on.
     const QImage& Image() const { return m_image; }
-    // What the box shows on the screen right now, the outline included.
+    // What the box shows on the screen right now, in box pixels: the marks and
+    // the outline over the look.
     QImage ScreenLook() const;
 
     // The selection outline: four lines through the corners (x1, y1) and (x2, y2),
@@ -44,7 +48,20 @@ class PictureBox : public QWidget {
     // box and is never part of its image, so no read of the picture sees it; Cls,
     // a new picture and a new background take it away.
     void setOutline(double x1, double y1, double x2, double y2);
-    bool hasOutline() const { return m_hasOutline; }
+    bool hasOutline() const { return m_over.hasOutline(); }
+
+    // The scan's marks: yellow over the counted pixels, never in the image. Cls, a
+    // new picture and a new background take them away; drawing over a mark hides it.
+    // A mask of the inner size for a scan to write (the old marks' memory when it
+    // fits; all clear when asked); the old marks are gone.
+    QImage takeMarkMask(bool cleared);
+    // Shows a mask's rows [0, rows); a running scan shows more as it goes.
+    void showMarks(QImage mask, int rows);
+    void showMarkRows(int rows);
+    // One mark, as the per-pixel scan makes them.
+    void Mark(int x, int y);
+    void clearMarks();
+    bool hasMarks() const { return m_over.hasMarks(); }
 
     bool AutoRedraw() const { return m_autoRedraw; }
     void setAutoRedraw(bool on) { m_autoRedraw = on; }
@@ -102,26 +119,18 @@ class PictureBox : public QWidget {
 
     // Row access for tight loops; endDirectDraw says which pixels changed.
     QImage& beginDirectDraw();
-    // The same with a picture of the box's size put in place of the persistent
-    // image instead of a copy of it: the caller writes every pixel before any is
-    // shown (the old one stays readable through a handle the caller keeps).
-    QImage& beginDirectRewrite();
     // Frees the spare image (m_spare), as before a file is read.
     void dropSpare() { m_spare = QImage(); }
     void endDirectDraw(const QRect& changed);
 
     // ---- the view: how much of the box the screen shows, and at what scale. It is
     // display only: the box's size, scale, image and drawing stay in box pixels.
-    struct ViewScale {
-        int num = 1, den = 1; // a reduced fraction; above 1 only whole numbers
-        double value() const { return double(num) / den; }
-        bool operator==(const ViewScale&) const = default;
-    };
-    ViewScale viewScale() const { return m_view; }
+    using ViewScale = BoxView::Scale;
+    ViewScale viewScale() const { return m_view.scale(); }
     // The display pixel shown at the inner corner, kept within the extent.
-    QPoint viewOrigin() const { return m_origin; }
+    QPoint viewOrigin() const { return m_view.origin(); }
     void setView(ViewScale scale, QPoint origin);
-    void setViewOrigin(QPoint origin) { setView(m_view, origin); }
+    void setViewOrigin(QPoint origin) { setView(viewScale(), origin); }
     // The whole inner area at the view scale, in display pixels.
     QSize viewExtent() const;
     // The most the box may take on the screen, border included; empty for no limit.
@@ -162,10 +171,9 @@ class PictureBox : public QWidget {
     QSize innerSize() const;
     void setBoxSize(QSize outer);
     void applyView();
-    QLine outlineOnDisplay(const QLine& l) const;
-    void paintAtView(QPainter& p, const QRect& damagedWidget, const QImage& look);
     void lookChanged(const QRect& boxPixels);
-    void refreshReduced(const QImage& look);
+    // Box pixels whose look changed: the view follows and the screen repaints them.
+    void repaintPixels(const QRect& boxPixels);
     void followPointer(QMouseEvent* event);
     void autoScrollStep();
     double pixelsPerUnitX() const;
@@ -185,10 +193,7 @@ class PictureBox : public QWidget {
     QPointF exactPosition(const QMouseEvent* event) const;
     bool overBorder(const QMouseEvent* event) const;
     bool pressOffBox(const QMouseEvent* event);
-    void clearOutline();
-    QRect outlineBounds() const;
-    // Onto an image whose corner is at origin, in box pixels or, atView, in display pixels.
-    void drawOutline(QImage& onto, QPoint origin, bool atView = false) const;
+    void clearOverlays();
 
     QImage m_picture;
     QImage m_image; // persistent
@@ -199,8 +204,7 @@ class PictureBox : public QWidget {
     QImage m_spare;
     QImage m_screen; // null while the screen shows the persistent image
     QRect m_drawn;   // what was drawn into the persistent image since it was rebuilt
-    std::array<QLine, 4> m_outline{};
-    bool m_hasOutline = false;
+    BoxOverlays m_over;
     bool m_gestureOffBox = false; // a press on the border: its drag and release raise nothing
     bool m_autoRedraw = false;
     bool m_autoSize = false;
@@ -214,15 +218,11 @@ class PictureBox : public QWidget {
     int m_drawMode = CopyPen;
     double m_fontSize = 9;
 
-    // The view (display only).
-    ViewScale m_view;
-    QPoint m_origin;
+    // The view (display only), and the widget's size that follows it.
+    BoxView m_view;
     QSize m_limit;            // empty: the box shows whole
     QSize m_box;              // outer size as laid out, while the view sizes the widget
     bool m_viewSized = false; // the widget's size is the view's, not the box's
-    QImage m_reduced;         // the look smoothed down to a reduced view
-    QRect m_reducedStale;     // box pixels changed since; null with a valid cache
-    bool m_reducedValid = false;
     // A drag held past the shown edge scrolls along.
     QTimer m_autoScroll;
     QPointF m_dragAt;

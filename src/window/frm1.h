@@ -139,8 +139,7 @@ class frm1 : public QWidget {
     Channel selectedChannel() const;
     Histogram256 scanPerPixel(Long x0, Long y0, Long w, Long h);
     Histogram256 scanFast(Long x0, Long y0, Long w, Long h);
-    void showScanFrame(const Histogram256& hist, int row, Long lastX, QRgb lastOriginal,
-                       bool marked, const QRect& rows);
+    void showScanFrame(const Histogram256& hist, int row, Long lastX, int markRows);
     void drawBars();
 };
 

@@ -215,13 +215,17 @@ for i in $(seq 0 7); do for j in $(seq 0 7); do
 done; done
 convert -size 4000x3000 xc:'rgb(30,60,100)' -fill 'rgb(10,20,250)' "${draw[@]}" -type TrueColor "PNG24:$big"
 # Fitted in the 485x404 room inside the box's border, the view scale is 485/4000,
-# 97/800 reduced. A display pixel shows the mean of the picture pixels whose centres
-# lie in it: display pixel d starts at picture pixel ceil((1600 d - 97) / 194).
-first() { local n=$((1600 * $1 - 97)); ((n <= 0)) && echo 0 || echo $(((n + 193) / 194)); }
-inside() { # a b: display pixels whose picture pixels all lie in [a, b)
+# 97/800 reduced, drawn at the device pixels of screen scale f (97 f / 800 there).
+# A device pixel shows the mean of the picture pixels whose centres lie in it:
+# device pixel d starts at picture pixel ceil((1600 d - 97 f) / (194 f)).
+first() { # d f
+  local n=$((1600 * $1 - 97 * $2)) m=$((194 * $2))
+  ((n <= 0)) && echo 0 || echo $(((n + m - 1) / m))
+}
+inside() { # a b f: device pixels whose picture pixels all lie in [a, b)
   local d n=0
-  for ((d = 0; d < 485; d++)); do
-    local s e; s=$(first $d); e=$(first $((d + 1)))
+  for ((d = 0; d < 485 * $3; d++)); do
+    local s e; s=$(first $d $3); e=$(first $((d + 1)) $3)
     ((s >= $1 && e <= $2 && e > s)) && n=$((n + 1))
   done
   echo $n
@@ -306,13 +310,13 @@ fitted_photo() {
   [ "$kazu" = $((16 * 300 * 240)) ] || fail "in range $kazu, not $((16 * 300 * 240))"
   local cols=0 rows=0 i
   for i in 4 5 6 7; do
-    cols=$((cols + $(inside $((500 * i + 100)) $((500 * i + 400)))))
-    rows=$((rows + $(inside $((375 * i + 60)) $((375 * i + 300)))))
+    cols=$((cols + $(inside $((500 * i + 100)) $((500 * i + 400)) "$f")))
+    rows=$((rows + $(inside $((375 * i + 60)) $((375 * i + 300)) "$f")))
   done
   convert "$shots/fit-scale$f.png" -crop "$((485 * f))x$((364 * f))+$((122 * f))+$((15 * f))" +repage "$work/fit.png"
   local yellow; yellow=$(count_colour "$work/fit.png" 255 255 0)
-  [ "$yellow" = $((cols * rows * f * f)) ] ||
-    fail "yellow on the screen $yellow, display pixels wholly in range $((cols * rows)) at $f x $f each"
+  [ "$yellow" = $((cols * rows)) ] ||
+    fail "yellow on the screen $yellow, device pixels wholly in range $((cols * rows))"
   [ -n "$drag_source" ] && dropped_tiff "$f"
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true

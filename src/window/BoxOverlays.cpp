@@ -1,0 +1,76 @@
+#include "window/BoxOverlays.h"
+#include "measure/BigImage.h"
+#include "window/Plot.h"
+
+#include <algorithm>
+#include <utility>
+
+void BoxOverlays::setOutline(QPoint a, QPoint b) {
+    // In the order the band's four lines are drawn, so that corners xor alike.
+    m_outline = {QLine(a.x(), a.y(), a.x(), b.y()), QLine(a.x(), a.y(), b.x(), a.y()),
+                 QLine(b.x(), a.y(), b.x(), b.y()), QLine(a.x(), b.y(), b.x(), b.y())};
+    m_hasOutline = true;
+}
+
+QRect BoxOverlays::outlineBounds() const {
+    if (!m_hasOutline) return {};
+    QRect r;
+    for (const QLine& l : m_outline) r |= QRect(l.p1(), l.p2()).normalized();
+    return r;
+}
+
+QRect BoxOverlays::clearOutline() {
+    const QRect r = outlineBounds();
+    m_hasOutline = false;
+    return r;
+}
+
+void BoxOverlays::drawOutline(QImage& onto, QPoint origin, int k,
+                              const std::array<QLine, 4>& lines) {
+    const int w = (onto.width() + k - 1) / k, h = (onto.height() + k - 1) / k;
+    for (const QLine& line : lines) {
+        const QLine l = line.translated(-origin);
+        plot::thinLine(w, h, l.x1(), l.y1(), l.x2(), l.y2(), true, [&](int x, int y) {
+            for (int j = y * k; j < std::min(onto.height(), (y + 1) * k); ++j) {
+                auto* row = reinterpret_cast<QRgb*>(onto.scanLine(j));
+                for (int i = x * k; i < std::min(onto.width(), (x + 1) * k); ++i)
+                    row[i] ^= 0x00FFFFFFu;
+            }
+        });
+    }
+}
+
+QImage BoxOverlays::takeMask(QSize size, bool cleared) {
+    QImage mask = std::exchange(m_marks, QImage());
+    m_rows = 0;
+    if (mask.size() == size && !mask.isNull()) {
+        if (cleared) mask.fill(0);
+        return mask;
+    }
+    mask = QImage(); // freed before the new one is taken
+    return zeroedImage(size.width(), size.height(), QImage::Format_Grayscale8);
+}
+
+void BoxOverlays::setMarks(QImage mask, int rows) {
+    m_marks = std::move(mask);
+    m_rows = std::clamp(rows, 0, m_marks.height());
+}
+
+QRect BoxOverlays::clearMarks() {
+    if (m_marks.isNull()) return {};
+    const QRect r(0, 0, m_marks.width(), m_rows);
+    m_marks = QImage();
+    m_rows = 0;
+    return r;
+}
+
+void BoxOverlays::paintMarks(QImage& part, QPoint at) const {
+    if (m_marks.isNull()) return;
+    const QRect area = QRect(at, part.size()).intersected(QRect(0, 0, m_marks.width(), m_rows));
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const uchar* m = m_marks.constScanLine(y);
+        auto* out = reinterpret_cast<QRgb*>(part.scanLine(y - at.y()));
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (m[x]) out[x - at.x()] = kYellow;
+    }
+}
