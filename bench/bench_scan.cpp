@@ -82,18 +82,6 @@ std::uint64_t memoryRead(const QImage& img) {
     return t;
 }
 
-// The least a marked scan of a shared picture must do: copy it into fresh memory
-// on every core (the marks then go into the copy).
-QImage freshCopy(const QImage& img) {
-    QImage out(img.size(), img.format());
-    auto slices = sliceRows(0, img.height(), 64);
-    forEachSlice(slices, [&](const RowSlice& s) {
-        std::memcpy(out.scanLine(s.begin), img.constScanLine(s.begin),
-                    size_t(img.bytesPerLine()) * size_t(s.end - s.begin));
-    });
-    return out;
-}
-
 // The plain single-thread nearest-neighbour stretch a zoom is weighed against.
 QImage plainStretch(const QImage& src, int w, int h) {
     QImage out(w, h, QImage::Format_RGB32);
@@ -203,16 +191,10 @@ int main(int argc, char** argv) {
                 what, 5, [&] { sink += double(memoryRead(*pic)); },
                 [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
             // Marks on a picture shared with the undo copy, shown, then the scan
-            // pressed: the first after opening a file writes fresh memory; after a
-            // Shift+click, the memory of the marked picture that the click dropped.
+            // pressed: the first after opening a file takes a fresh mask; a scan
+            // after a marked one writes into the same mask.
             w.chk1->setChecked(true);
             auto opened = [&] {
-                w.picMain->setPicture(*pic);
-                w.picMain->dropSpare(); // as a new picture does
-                w.picSub1->setPicture(w.picMain->Picture());
-                w.repaint();
-            };
-            auto shiftClicked = [&] {
                 w.picMain->setPicture(*pic);
                 w.picSub1->setPicture(w.picMain->Picture());
                 w.repaint();
@@ -221,11 +203,9 @@ int main(int argc, char** argv) {
             std::snprintf(what, sizeof what, "scan %s, marks on, opened / fair loop", size);
             compare(what, 5, opened, scan,
                     [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
-            std::snprintf(what, sizeof what, "scan %s, marks on, opened / fresh copy", size);
-            compare(what, 5, opened, scan, [&] { sink += freshCopy(*pic).constBits()[7]; });
-            std::snprintf(what, sizeof what, "scan %s, marks on, Shift+clicked / fair loop", size);
-            compare(what, 5, shiftClicked, scan,
-                    [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
+            std::snprintf(what, sizeof what, "scan %s, marks on, again / fair loop", size);
+            compare(
+                what, 5, [] {}, scan, [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
             if (sink < 0) std::printf("?");
         }
 
@@ -339,12 +319,11 @@ int main(int argc, char** argv) {
         w.chk1->setChecked(true);
         w.cmdScan_Click();
         const long scanned = statusKb("VmHWM:");
-        w.picMain_MouseDown(1, 1, 10, 10); // a Shift+click, then marks again
-        w.picMain_MouseUp(1, 1, 10, 10);
+        w.hscl1[0]->assignValue(100); // another range, marked again
         w.cmdScan_Click();
         const long again = statusKb("VmHWM:");
         std::printf("memory above the idle window, in decoded pictures: opened %.2f, marked scan "
-                    "%.2f, Shift+click and marked scan %.2f\n",
+                    "%.2f, a second marked scan %.2f\n",
                     double(opened - idle) / decoded, double(scanned - idle) / decoded,
                     double(again - idle) / decoded);
     }
