@@ -142,6 +142,41 @@ class TestCli : public QObject {
         QVERIFY(row[QStringLiteral("error")].isNull());
     }
 
+    // A rectangle is clipped to the picture: only its pixels are counted, and one
+    // wholly outside or without width is empty, never the whole picture.
+    void rectangles_data() {
+        QTest::addColumn<QString>("rect");
+        QTest::addColumn<int>("count"); // the blue left half is in range
+        QTest::addColumn<int>("total");
+        QTest::newRow("inside") << "2,1,12,5" << 6 * 4 << 10 * 4;
+        QTest::newRow("past every edge") << "-5,-5,30,30" << 8 * 10 << 16 * 10;
+        QTest::newRow("dragged backwards past the far corner") << "30,30,10,8" << 0 << 6 * 2;
+        QTest::newRow("wholly outside") << "16,0,40,10" << 0 << 0;
+        QTest::newRow("no width") << "5,5,5,5" << 0 << 0;
+        QTest::newRow("at the integer limits") << "-32768,-32768,32767,32767" << 80 << 160;
+    }
+    void rectangles() {
+        QFETCH(QString, rect);
+        QFETCH(int, count);
+        QFETCH(int, total);
+        QImage img = solid(16, 10, qRgb(200, 200, 200));
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 8; ++x) img.setPixel(x, y, qRgb(10, 20, 250));
+        const QString path = fixture(QStringLiteral("halves.bmp"), encoded(img, "BMP"));
+        const Run r =
+            measure({QStringLiteral("--format"), QStringLiteral("jsonl"),
+                     QStringLiteral("--channel"), QStringLiteral("blue"), QStringLiteral("--range"),
+                     QStringLiteral("240-255"), QStringLiteral("--rect"), rect, path});
+        QCOMPARE(r.status, 0);
+        const auto rows = jsonRows(r.out);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][QStringLiteral("count")].toInt(), count);
+        QCOMPARE(rows[0][QStringLiteral("total")].toInt(), total);
+        if (total == 0)
+            QVERIFY(rows[0][QStringLiteral("ratio")].toString().isEmpty() ||
+                    rows[0][QStringLiteral("ratio")].isNull());
+    }
+
     // Bad files get a row with the reason; the rest go on; the exit status says so.
     void badFilesInAFolder() {
         QTemporaryDir folder;

@@ -55,6 +55,7 @@ class TestResults : public QObject {
             << Case{QRect(QPoint(-4, -6), QPoint(70, 55)), 2, 100, 255};
         QTest::newRow("blue, nothing in range") << Case{QRect(), 3, 1, 1};
         QTest::newRow("all in range") << Case{QRect(QPoint(1, 1), QPoint(9, 9)), 3, 0, 255};
+        QTest::newRow("wholly outside") << Case{QRect(QPoint(70, 5), QPoint(90, 20)), 3, 0, 255};
     }
     void copyResult() {
         QFETCH(Case, c);
@@ -88,14 +89,17 @@ class TestResults : public QObject {
                       x1 = std::max(c.rect.left(), c.rect.right());
             const int y0 = std::min(c.rect.top(), c.rect.bottom()),
                       y1 = std::max(c.rect.top(), c.rect.bottom());
-            area = QRect(x0, y0, x1 - x0, y1 - y0);
-            rect = QStringLiteral("%1,%2,%3,%4").arg(x0).arg(y0).arg(x1).arg(y1);
+            // What was measured: the rectangle clipped to the picture.
+            const int cx0 = std::clamp(x0, 0, pic.width()), cx1 = std::clamp(x1, cx0, pic.width());
+            const int cy0 = std::clamp(y0, 0, pic.height()),
+                      cy1 = std::clamp(y1, cy0, pic.height());
+            area = QRect(cx0, cy0, cx1 - cx0, cy1 - cy0);
+            rect = QStringLiteral("%1,%2,%3,%4").arg(cx0).arg(cy0).arg(cx1).arg(cy1);
         }
         qint64 in = 0, total = 0;
         for (int y = area.top(); y < area.top() + area.height(); ++y)
             for (int x = area.left(); x < area.left() + area.width(); ++x) {
-                const int d =
-                    pic.rect().contains(x, y) ? testDensity(pic.pixel(x, y), c.channel) : 255;
+                const int d = testDensity(pic.pixel(x, y), c.channel);
                 ++total;
                 in += d >= c.kara && d <= c.made;
             }
@@ -109,8 +113,8 @@ class TestResults : public QObject {
                                   rect,
                                   QString::number(in),
                                   QString::number(total),
-                                  decimals(in, total, 6),
-                                  decimals(in * 100, total, 2)};
+                                  total ? decimals(in, total, 6) : QString(),
+                                  total ? decimals(in * 100, total, 2) : QString()};
         QCOMPARE(row, want);
     }
 
@@ -155,7 +159,7 @@ class TestResults : public QObject {
         std::array<qint64, 256> want{};
         for (int y = 150; y < 230; ++y)
             for (int x = 250; x < 330; ++x)
-                ++want[size_t(pic.rect().contains(x, y) ? qGreen(pic.pixel(x, y)) : 255)];
+                if (pic.rect().contains(x, y)) ++want[size_t(qGreen(pic.pixel(x, y)))];
         qint64 sum = 0;
         for (int d = 0; d < 256; ++d) {
             QCOMPARE(lines[1 + d], QStringLiteral("%1\t%2").arg(d).arg(want[size_t(d)]));

@@ -487,25 +487,40 @@ class TestScan : public QObject {
         QTest::addColumn<QRect>("dragged");
         QTest::addColumn<double>("ten");
         QTest::addColumn<int>("progressMax");
-        QTest::addColumn<double>("outside"); // pixels counted at density 255 outside the picture
+        QTest::addColumn<double>("white"); // density 255: the picture's own white pixels only
+        // A 40x30 black picture with a white last column and row.
         QTest::newRow("10,10 to 20,15")
             << QRect(QPoint(10, 10), QPoint(20, 15)) << 50.0 << 5 << 0.0;
         QTest::newRow("20,15 to 10,10")
             << QRect(QPoint(20, 15), QPoint(10, 10)) << 50.0 << 5 << 0.0;
-        QTest::newRow("5,5 to -5,-5") << QRect(QPoint(5, 5), QPoint(-5, -5)) << 100.0 << 10 << 75.0;
+        // Only picture pixels count: a rectangle is clipped to the picture.
+        QTest::newRow("5,5 to -5,-5") << QRect(QPoint(5, 5), QPoint(-5, -5)) << 25.0 << 5 << 0.0;
+        QTest::newRow("35,25 to 45,35, past the far corner")
+            << QRect(QPoint(35, 25), QPoint(45, 35)) << 25.0 << 5 << 9.0;
+        QTest::newRow("-3,-2 to 43,33, round the whole picture")
+            << QRect(QPoint(-3, -2), QPoint(43, 33)) << 1200.0 << 30 << 69.0;
+        QTest::newRow("wholly outside, right")
+            << QRect(QPoint(40, 3), QPoint(60, 9)) << 0.0 << 6 << 0.0;
+        QTest::newRow("wholly outside, above")
+            << QRect(QPoint(3, -9), QPoint(9, -1)) << 0.0 << 0 << 0.0;
         QTest::newRow("width 0") << QRect(QPoint(10, 10), QPoint(10, 20)) << 0.0 << 10 << 0.0;
     }
     void rectangleCounts() {
         QFETCH(QRect, dragged);
         QFETCH(double, ten);
         QFETCH(int, progressMax);
-        QFETCH(double, outside);
-        prepare(*fast, solid(40, 30, qRgb(0, 0, 0)), {});
+        QFETCH(double, white);
+        QImage pic = solid(40, 30, qRgb(0, 0, 0));
+        for (int x = 0; x < 40; ++x) pic.setPixel(x, 29, qRgb(255, 255, 255));
+        for (int y = 0; y < 30; ++y) pic.setPixel(39, y, qRgb(255, 255, 255));
+        prepare(*fast, pic, {});
         setCorners(*fast, {dragged});
         fast->cmdScan_Click();
         QCOMPARE(fast->ten, ten);
         QCOMPARE(fast->ProgressBar1->maximum(), progressMax);
-        QCOMPARE(double(fast->dosu[51]), outside);
+        QCOMPARE(double(fast->dosu[51]), white);
+        // An empty scan prints nothing.
+        if (ten == 0) QVERIFY(blank(fast->picGraph->ScreenLook()) || fast->kazu == 0);
         QCOMPARE(QList<int>({fast->Xf, fast->Yf, fast->Xn, fast->Yn}),
                  QList<int>({std::min(dragged.left(), dragged.right()),
                              std::min(dragged.top(), dragged.bottom()),
@@ -749,12 +764,14 @@ class TestScan : public QObject {
         prepare(*fast, solid(30, 20, qRgb(0, 0, 0)), {QRect(), 0, 255, 255, true});
         fast->Xf = 32767, fast->Yf = 32767, fast->Xn = -32768, fast->Yn = -32768;
         fast->cmdScan_Click();
-        QCOMPARE(fast->ten, 65535.0 * 65535.0);
-        QCOMPARE(fast->kazu, 65535.0 * 65535.0 - 600);
-        QCOMPARE(fast->dosu[51], std::numeric_limits<Long>::max()); // the Long saturates
-        QCOMPARE(fast->Xm, Integer(32766));
-        QCOMPARE(fast->Ym, Integer(32766));
-        QCOMPARE(fast->a, -1);
+        QCOMPARE(fast->ten, 600.0); // clipped to the picture
+        QCOMPARE(fast->kazu, 0.0);
+        QCOMPARE(fast->dosu[0], 600);
+        QCOMPARE(QList<int>({fast->Xf, fast->Yf, fast->Xn, fast->Yn}),
+                 QList<int>({-32768, -32768, 32767, 32767})); // ordered, not clipped
+        QCOMPARE(fast->Xm, Integer(29));
+        QCOMPARE(fast->Ym, Integer(19));
+        QCOMPARE(fast->a, 0);
     }
 
     void printout_data() {

@@ -350,6 +350,54 @@ class TestView : public QObject {
         QCOMPARE(w->windowTitle(), QStringLiteral("Pixanta - 800%"));
     }
 
+    // On a fitted photo a drag that ends on the last shown pixel, or past it,
+    // reaches the picture's last column and row, and nothing beyond is counted.
+    void dragToTheFarCorner_data() {
+        QTest::addColumn<QPointF>("from"); // display pixels from the inner corner
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<QList<int>>("measured"); // x0, y0, x1, y1: right and bottom outside
+        // The pointer's box pixel: floor(display * 800 / 97).
+        const int x0 = 2008, y0 = 1505; // (243.5, 182.5)
+        QTest::newRow("to the last shown pixel")
+            << QPointF(243.5, 182.5) << QPointF(484.5, 363.5) << QList<int>{x0, y0, 4000, 3000};
+        QTest::newRow("past the corner")
+            << QPointF(243.5, 182.5) << QPointF(520.5, 395.5) << QList<int>{x0, y0, 4000, 3000};
+        QTest::newRow("from the last shown pixel, backwards")
+            << QPointF(484.5, 363.5) << QPointF(243.5, 182.5) << QList<int>{x0, y0, 4000, 3000};
+        QTest::newRow("the last shown pixel's left edge")
+            << QPointF(243.5, 182.5) << QPointF(484, 363) << QList<int>{x0, y0, 4000, 3000};
+        QTest::newRow("short of the last shown pixel")
+            << QPointF(243.5, 182.5) << QPointF(483.5, 362.5) << QList<int>{x0, y0, 3987, 2989};
+    }
+    void dragToTheFarCorner() {
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        QFETCH(QList<int>, measured);
+        show(solid(4000, 3000, qRgb(0, 0, 250)));
+        QTest::keyClick(w.get(), Qt::Key_9, Qt::ControlModifier);
+        QCOMPARE(w->picMain->viewScale(), (Scale{97, 800}));
+        RealMouse m{w->picMain};
+        const QPointF a = RealMouse::onBox(from.x(), from.y()),
+                      b = RealMouse::onBox(to.x(), to.y());
+        m.press(a, Qt::ShiftModifier);
+        m.move((a + b) / 2, Qt::ShiftModifier);
+        m.move(b, Qt::ShiftModifier);
+        m.release(b, Qt::ShiftModifier);
+        RealMouse::stamp += 10000;
+        w->cmdScan_Click();
+        QVERIFY(w->lastScan && w->lastScan->rect);
+        const QRect r = *w->lastScan->rect;
+        QCOMPARE(QList<int>({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}),
+                 measured);
+        QCOMPARE(w->ten, double(measured[2] - measured[0]) * (measured[3] - measured[1]));
+        QCOMPARE(w->kazu, w->ten);
+        // A Shift+click on the last shown pixel is a click: the rectangle goes.
+        m.press(RealMouse::onBox(484.5, 363.5), Qt::ShiftModifier);
+        m.release(RealMouse::onBox(484.5, 363.5), Qt::ShiftModifier);
+        RealMouse::stamp += 10000;
+        QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({0, 0, 0, 0}));
+    }
+
     // Every position over one picture pixel maps to it, at each view scale and at
     // screen scales 1 to 2 (positions at the device pixels of that scale).
     void pointerOnItsPixel_data() {

@@ -373,21 +373,19 @@ class TestWorkArea : public QObject {
         QVERIFY(w->picMain->hasOutline());
         QVERIFY(w->picMain->ScreenLook() != w->picMain->Image()); // shown after the release
         w->cmdScan_Click();
-        // Half-open: the right and bottom edges of the band lie outside.
-        const QRect r(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
-                      QPoint(std::max(from.x(), to.x()) - 1, std::max(from.y(), to.y()) - 1));
+        // Half-open: the right and bottom edges of the band lie outside; only
+        // picture pixels count.
+        const QRect r =
+            QRect(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                  QPoint(std::max(from.x(), to.x()) - 1, std::max(from.y(), to.y()) - 1))
+                .intersected(picture.rect());
         double inRange = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
-                inRange += !picture.rect().contains(x, y) || qGreen(picture.pixel(x, y)) >= 100;
+                inRange += qGreen(picture.pixel(x, y)) >= 100;
         QCOMPARE(w->ten, double(r.width()) * r.height());
         QCOMPARE(w->kazu, inRange);
-        // Nothing but yellow marks changed the picture.
-        const QImage look = w->picMain->Image();
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                if (look.pixel(x, y) != picture.pixel(x, y))
-                    QCOMPARE(look.pixel(x, y), qRgb(255, 255, 0));
+        QCOMPARE(w->picMain->Image(), picture); // nothing is drawn into the picture
     }
 
     // Neither the undo copy of a pen press nor a zoom takes the outline along.

@@ -188,7 +188,7 @@ FileResult measureFile(const QString& path, const Options& o) {
     }
     r.width = img.width();
     r.height = img.height();
-    r.hist = countArea(img, o.channel, o.rect.value_or(QRect()));
+    r.hist = countArea(img, o.channel, o.rect);
     return r;
 }
 

@@ -33,7 +33,7 @@ QString usageText() {
         "  --range LO-HI        inclusive density range, 0 to 255 (default 0-255);\n"
         "                       repeat for one set of columns each, from one decode\n"
         "  --rect X0,Y0,X1,Y1   corners as dragged, ordered, right and bottom outside;\n"
-        "                       points outside the picture count as density 255\n"
+        "                       clipped to the picture: only its pixels are counted\n"
         "  --histogram[=52|256] add the 52 bin counts (default) or the 256 counts\n"
         "\n"
         "Output:\n"

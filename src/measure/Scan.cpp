@@ -53,12 +53,18 @@ void frm1::cmdScan_Click() {
         w = CLng(picMain->ScaleWidth());
         h = CLng(picMain->ScaleHeight());
     }
+    // Only the picture's own pixels are counted: a rectangle is clipped to it.
+    const bool whole = !(Xf != 0 || Yf != 0 || Xn != 0 || Yn != 0);
+    const QSize size = picMain->Image().size();
+    const TallyArea in = clipArea(Xf, Yf, w, h, size.width(), size.height());
+    const Long x0 = in.left, y0 = in.top;
+    w = in.right - in.left;
+    h = in.bottom - in.top;
     picSen->setVisible(false);
     ProgressBar1->setVisible(true);
     ProgressBar1->setMaximum(h);
-    const bool whole = !(Xf != 0 || Yf != 0 || Xn != 0 || Yn != 0);
     const Histogram256 hist =
-        scanEngine == ScanEngine::PerPixel ? scanPerPixel(Xf, Yf, w, h) : scanFast(Xf, Yf, w, h);
+        scanEngine == ScanEngine::PerPixel ? scanPerPixel(x0, y0, w, h) : scanFast(x0, y0, w, h);
     ProgressBar1->setVisible(false);
     picSen->setVisible(true);
     PrintResult();
@@ -68,7 +74,7 @@ void frm1::cmdScan_Click() {
                           selectedChannel(),
                           kara,
                           made,
-                          whole ? std::nullopt : std::optional<QRect>(QRect(Xf, Yf, w, h)),
+                          whole ? std::nullopt : std::optional<QRect>(QRect(x0, y0, w, h)),
                           kazu,
                           ten,
                           hist};
@@ -110,6 +116,7 @@ Histogram256 frm1::scanPerPixel(Long x0, Long y0, Long w, Long h) {
     return hist;
 }
 
+// The area lies inside the picture.
 Histogram256 frm1::scanFast(Long x0, Long y0, Long w, Long h) {
     if (h <= 0) return {}; // visits no row
     if (w <= 0) {          // visits every row but no pixel
@@ -118,11 +125,9 @@ Histogram256 frm1::scanFast(Long x0, Long y0, Long w, Long h) {
     }
     const Channel ch = selectedChannel();
     const QImage look = picMain->Image(); // the bare picture: marks are never in it
-    const ScanArea area = splitArea(x0, y0, w, h, look.width(), look.height());
-    const TallyArea& in = area.inside;
-    const bool mark = chk1->Value() == 1 && area.anyInside;
+    const TallyArea in{int(x0), int(x0 + w), int(y0), int(y0 + h)};
+    const bool mark = chk1->Value() == 1;
     Histogram256 hist{};
-    hist[255] += area.outside; // read as density 255, counted without a visit
 
     // The marks go into a mask over the picture; a pass over the whole picture
     // writes every byte of it, so only a part needs it cleared first.
@@ -136,21 +141,14 @@ Histogram256 frm1::scanFast(Long x0, Long y0, Long w, Long h) {
         picMain->showMarks(std::move(mask), in.top);
     }
     const Long lastX = x0 + w - 1;
-    if (area.anyInside)
-        tallyPass(
-            PixelRows::reading(look), marks, in, ch, hist, kara, made, scanFrameMs,
-            [&](const PassFrame& f) {
-                // The points outside the picture in the rows up to this one.
-                Histogram256 shown = f.counts;
-                const double rowsDone = double(f.lastRow - y0 + 1);
-                const double insideDone =
-                    double(std::max(0, f.lastRow - in.top + 1)) * (in.right - in.left);
-                shown[255] += std::uint64_t(rowsDone * double(w) - insideDone);
-                showScanFrame(shown, f.lastRow, lastX, mark ? f.lastRow + 1 : 0);
-                ProgressBar1->setValue(f.lastRow - y0);
-                ProgressBar1->repaint();
-            },
-            scanChunkPixels);
+    tallyPass(
+        PixelRows::reading(look), marks, in, ch, hist, kara, made, scanFrameMs,
+        [&](const PassFrame& f) {
+            showScanFrame(f.counts, f.lastRow, lastX, mark ? f.lastRow + 1 : 0);
+            ProgressBar1->setValue(f.lastRow - y0);
+            ProgressBar1->repaint();
+        },
+        scanChunkPixels);
     if (mark) picMain->showMarkRows(look.height());
 
     const Folded f = fold(hist, kara, made);
@@ -159,17 +157,8 @@ Histogram256 frm1::scanFast(Long x0, Long y0, Long w, Long h) {
     kazu = f.kazu;
     drawBars();
     ProgressBar1->setValue(h - 1);
-    // The readouts as the per-pixel scan leaves them: the swatch keeps the colour
-    // of the last pixel read inside the picture when the last visited lies outside.
-    const QPoint lastInside(in.right - 1, in.bottom - 1);
-    const Long lastY = y0 + h - 1;
-    if (area.anyInside && (lastX != lastInside.x() || lastY != lastInside.y())) {
-        Xm = Integer(lastInside.x());
-        Ym = Integer(lastInside.y());
-        ReadPixel();
-    }
     Xm = Integer(lastX);
-    Ym = Integer(lastY);
+    Ym = Integer(y0 + h - 1);
     ReadPixel();
     return hist;
 }

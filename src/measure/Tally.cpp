@@ -201,27 +201,21 @@ void tallyPass(PixelRows px, MarkRows marks, const TallyArea& area, Channel ch, 
         for (size_t d = 0; d < 256; ++d) hist[d] += c[d];
 }
 
-ScanArea splitArea(qint64 x0, qint64 y0, qint64 w, qint64 h, int pictureWidth, int pictureHeight) {
-    ScanArea a;
-    if (w <= 0 || h <= 0) return a;
-    a.inside.left = int(std::clamp<qint64>(x0, 0, pictureWidth));
-    a.inside.right = int(std::clamp<qint64>(x0 + w, 0, pictureWidth));
-    a.inside.top = int(std::clamp<qint64>(y0, 0, pictureHeight));
-    a.inside.bottom = int(std::clamp<qint64>(y0 + h, 0, pictureHeight));
-    a.anyInside = a.inside.left < a.inside.right && a.inside.top < a.inside.bottom;
-    const qint64 in =
-        a.anyInside ? qint64(a.inside.right - a.inside.left) * (a.inside.bottom - a.inside.top) : 0;
-    a.outside = std::uint64_t(w * h - in);
+TallyArea clipArea(qint64 x0, qint64 y0, qint64 w, qint64 h, int pictureWidth, int pictureHeight) {
+    TallyArea a;
+    a.left = int(std::clamp<qint64>(x0, 0, pictureWidth));
+    a.right = int(std::clamp<qint64>(x0 + std::max<qint64>(w, 0), a.left, pictureWidth));
+    a.top = int(std::clamp<qint64>(y0, 0, pictureHeight));
+    a.bottom = int(std::clamp<qint64>(y0 + std::max<qint64>(h, 0), a.top, pictureHeight));
     return a;
 }
 
-Histogram256 countArea(const QImage& picture, Channel ch, const QRect& rect) {
-    const QRect r = rect.isNull() ? picture.rect() : rect;
-    const ScanArea a =
-        splitArea(r.x(), r.y(), r.width(), r.height(), picture.width(), picture.height());
+Histogram256 countArea(const QImage& picture, Channel ch, const std::optional<QRect>& rect) {
+    const QRect r = rect.value_or(picture.rect());
+    const TallyArea a =
+        clipArea(r.x(), r.y(), r.width(), r.height(), picture.width(), picture.height());
     Histogram256 hist{};
-    hist[255] += a.outside;
-    if (a.anyInside) tallyPass(PixelRows::reading(picture), {}, a.inside, ch, hist, 0, 255, 0, {});
+    tallyPass(PixelRows::reading(picture), {}, a, ch, hist, 0, 255, 0, {});
     return hist;
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 enum class Channel { Average, Red, Green, Blue };
 
@@ -45,19 +46,15 @@ struct PixelRows {
     QRgb* row(int y) const { return reinterpret_cast<QRgb*>(base + stride * y); }
 };
 
-// The part of a scanned rectangle (x0, y0, w, h; anywhere, any size) that lies
-// inside a picture, and the points outside it, which read as density 255 and
-// are counted without being visited.
-struct ScanArea {
-    TallyArea inside;
-    bool anyInside = false;
-    std::uint64_t outside = 0;
-};
-ScanArea splitArea(qint64 x0, qint64 y0, qint64 w, qint64 h, int pictureWidth, int pictureHeight);
+// The part of a scanned rectangle (x0, y0, w, h: corners ordered, right and
+// bottom outside; anywhere, any size) that lies inside a picture. Only picture
+// pixels are counted: a rectangle wholly outside is empty. Each side is clipped
+// on its own, so a rectangle of width 0 keeps its rows.
+TallyArea clipArea(qint64 x0, qint64 y0, qint64 w, qint64 h, int pictureWidth, int pictureHeight);
 
-// The whole count of a rectangle of an RGB32 picture (the picture when rect is
-// null): the histogram the window's scan makes, with no marks and no frames.
-Histogram256 countArea(const QImage& picture, Channel ch, const QRect& rect);
+// The whole count of a rectangle of an RGB32 picture, clipped to it (the whole
+// picture without one): the histogram the window's scan makes, without marks.
+Histogram256 countArea(const QImage& picture, Channel ch, const std::optional<QRect>& rect);
 
 // Where a pass says which pixels it counted in range: one byte a pixel, 0xFF for
 // in range and 0 for out, rows of a mask of the picture's size. A mask is all

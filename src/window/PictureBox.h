@@ -137,6 +137,10 @@ class PictureBox : public QWidget {
     void setViewLimit(QSize outer);
     // The inner area the screen shows, in display pixels.
     QSize shownInner() const;
+    // A corner of a rectangle at the pointer's box pixel: on a reduced view the last
+    // shown column and row stand for the picture's far edges, which the pointer
+    // could not otherwise reach there.
+    QPoint reachEdges(QPoint boxPixel) const;
     // Box pixels in the widget's coordinates at the view (covering every pixel touched).
     QRect toWidget(const QRect& boxPixels) const;
 

@@ -21,6 +21,18 @@ QRect PictureBox::toWidget(const QRect& box) const {
     return m_view.toDisplay(box).translated(QPoint(kBorder, kBorder) - viewOrigin());
 }
 
+QPoint PictureBox::reachEdges(QPoint box) const {
+    if (viewScale().num >= viewScale().den) return box;
+    const QSize inner = innerSize(), extent = viewExtent();
+    const ViewScale s = viewScale();
+    // Whether the box pixel reaches into the last display pixel of its axis.
+    auto last = [&](int v, int shown) {
+        return (qint64(v) + 1) * s.num > qint64(shown - 1) * s.den;
+    };
+    return QPoint(last(box.x(), extent.width()) ? std::max(box.x(), inner.width()) : box.x(),
+                  last(box.y(), extent.height()) ? std::max(box.y(), inner.height()) : box.y());
+}
+
 void PictureBox::setView(ViewScale scale, QPoint origin) {
     const bool rescaled = m_view.setScale(scale);
     const QPoint before = viewOrigin();

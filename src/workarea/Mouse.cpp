@@ -15,8 +15,9 @@ void frm1::picMain_MouseDown(int, int Shift, float X, float Y) {
     if (Shift & 1) { // selection press: the undo copy comes back
         picMain->Cls();
         picMain->setPicture(picSub1->Image());
-        Xf = CInt(X);
-        Yf = CInt(Y);
+        const QPoint corner = picMain->reachEdges(QPoint(CInt(X), CInt(Y)));
+        Xf = Integer(corner.x());
+        Yf = Integer(corner.y());
         haniSwth = kOn;
     } else if (hutsa <= 0) { // plain press: drawing and rectangle go
         picMain->Cls();
@@ -41,8 +42,9 @@ void frm1::picMain_MouseMove(int, int Shift, float X, float Y) {
         ReadPixel(); // after the old band is gone, before the new one is drawn
         // Over the picture, never in it: no scan, probe, undo copy or zoom reads it.
         picMain->setOutline(Xf, Yf, X, Y);
-        Xn = CInt(X);
-        Yn = CInt(Y);
+        const QPoint corner = picMain->reachEdges(QPoint(CInt(X), CInt(Y)));
+        Xn = Integer(corner.x());
+        Yn = Integer(corner.y());
     } else if (kakuSwth == kOn && hutsa > 0) { // pen
         picMain->setDrawMode(PictureBox::CopyPen);
         picMain->setDrawStyle(PictureBox::Solid);
@@ -67,7 +69,11 @@ void frm1::picMain_MouseUp(int, int, float X, float Y) {
     haniSwth = kOff;
     kakuSwth = kOff;
     hajiSwth = kOff;
-    if (double(X) == double(Xf) && double(Y) == double(Yf)) clearSelection();
+    // At the corner pressed, as the press stored it.
+    const QPoint at = picMain->reachEdges(QPoint(CInt(X), CInt(Y)));
+    const bool edge = at != QPoint(CInt(X), CInt(Y));
+    if (edge ? at == QPoint(Xf, Yf) : double(X) == double(Xf) && double(Y) == double(Yf))
+        clearSelection();
 }
 
 // Ctrl+Z takes the last stroke back exactly as a Shift+click does, the selection

@@ -299,8 +299,9 @@ fitted_photo() {
   convert "$shots/fit-scale$f.png" -crop "1x$((2 * f))+$((300 * f))+$((13 * f))" +repage "$work/border.png"
   [ "$(count_colour "$work/border.png" 160 160 160)" = "$f" ] &&
     [ "$(count_colour "$work/border.png" 105 105 105)" = "$f" ] || fail "the box's border is not whole"
-  # The rectangle from the pointer's picture pixels: floor(display * 800 / 97).
-  local x0=$((243 * 800 / 97)) y0=$((182 * 800 / 97)) x1=$((484 * 800 / 97)) y1=$((363 * 800 / 97))
+  # The rectangle from the pointer's picture pixels, floor(display * 800 / 97); the
+  # last shown pixel stands for the picture's far edges.
+  local x0=$((243 * 800 / 97)) y0=$((182 * 800 / 97)) x1=4000 y1=3000
   local row; row=$(xclip -selection clipboard -o | sed -n 2p)
   local rect kazu ten
   rect=$(echo "$row" | cut -f7); kazu=$(echo "$row" | cut -f8); ten=$(echo "$row" | cut -f9)
