@@ -176,16 +176,19 @@ class TestResults : public QObject {
         }
     }
 
-    // The tool tip names the bin under the pointer and its exact count.
+    // The tool tip names the bin of the density the ruler strip reads at the same
+    // place (x - 22 to the nearest, halves to even, 0 left of 22 and 255 right of
+    // 277), with its exact count.
     void graphTip_data() {
         QTest::addColumn<float>("x");
         QTest::addColumn<QString>("want");
-        QTest::newRow("bin 0") << 22.5f << QStringLiteral("0～4: 0");
-        QTest::newRow("bin 0, last unit") << 26.9f << QStringLiteral("0～4: 0");
-        QTest::newRow("bin 50") << 272.0f << QStringLiteral("250～254: 4,020");
-        QTest::newRow("bin 51") << 277.2f << QStringLiteral("255: 12,345");
-        QTest::newRow("left of the bins") << 21.9f << QString();
-        QTest::newRow("right of the bins") << 278.0f << QString();
+        QTest::newRow("22.5 reads 0") << 22.5f << QStringLiteral("0～4: 0");
+        QTest::newRow("26.4 reads 4") << 26.4f << QStringLiteral("0～4: 0");
+        QTest::newRow("26.6 reads 5") << 26.6f << QStringLiteral("5～9: 0");
+        QTest::newRow("271.6 reads 250") << 271.6f << QStringLiteral("250～254: 4,020");
+        QTest::newRow("276.6 reads 255") << 276.6f << QStringLiteral("255: 12,345");
+        QTest::newRow("left of the axis reads 0") << 10.0f << QStringLiteral("0～4: 0");
+        QTest::newRow("right of the axis reads 255") << 290.0f << QStringLiteral("255: 12,345");
     }
     void graphTip() {
         QFETCH(float, x);
@@ -195,18 +198,50 @@ class TestResults : public QObject {
         for (int i = 0; i < pic.width(); ++i)
             pic.setPixel(i, 0, i < 12345 ? qRgb(255, 255, 255) : qRgb(250 + i % 5, 250, 250));
         w->picMain->setPicture(pic);
+        QCOMPARE(w->graphTipAt(x), QString()); // no tip before a scan
         w->cmdScan_Click();
         QCOMPARE(w->graphTipAt(x), want);
     }
-    void graphTipThroughTheEvent() {
+
+    // Through Qt's delivery at the device pixels of screen scales 1, 1.5 and 2:
+    // the tip's bin holds the density the ruler strip shows for the pointer, and
+    // the tip stays above the pointer, off the ruler strip.
+    void graphTipAgreesWithTheRuler_data() {
+        QTest::addColumn<double>("screen");
+        QTest::newRow("1") << 1.0;
+        QTest::newRow("1.5") << 1.5;
+        QTest::newRow("2") << 2.0;
+    }
+    void graphTipAgreesWithTheRuler() {
+        QFETCH(double, screen);
         auto w = openWindow();
         w->picMain->setPicture(solid(10, 10, qRgb(255, 255, 255)));
         w->cmdScan_Click();
-        // Over bin 51 (x 277 of 300 units).
-        const QPoint at(PictureBox::kBorder + int((277.5 / 300) * (w->picGraph->width() - 4)), 30);
-        QHelpEvent help(QEvent::ToolTip, at, w->picGraph->mapToGlobal(at));
-        QApplication::sendEvent(w->picGraph, &help);
-        QTRY_COMPARE(QToolTip::text(), QStringLiteral("255: 100"));
+        RealMouse m{w->picGraph};
+        const double inner = w->picGraph->width() - 2 * PictureBox::kBorder;
+        int checked = 0;
+        for (int d = int(2 * screen); d < int((w->picGraph->width() - 2) * screen); ++d) {
+            const QPointF at(d / screen, 40.0 + std::fmod(d, 3.0) / screen);
+            m.move(at);
+            const double X = (at.x() - PictureBox::kBorder) * 300 / inner;
+            const int read = X < 22 ? 0 : X > 277 ? 255 : int(std::nearbyint(X - 22));
+            const QPoint rounded = at.toPoint();
+            QHelpEvent help(QEvent::ToolTip, rounded, w->picGraph->mapToGlobal(rounded));
+            QApplication::sendEvent(w->picGraph, &help);
+            const int bin = read / 5;
+            const QString span = bin == 51 ? QStringLiteral("255")
+                                           : QStringLiteral("%1～%2").arg(5 * bin).arg(5 * bin + 4);
+            QCOMPARE(QToolTip::text(),
+                     span + QStringLiteral(": ") + QString::number(bin == 51 ? 100 : 0));
+            ++checked;
+        }
+        QVERIFY(checked >= 75);
+        QWidget* tip = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible()) tip = top;
+        QVERIFY(tip);
+        QVERIFY(tip->geometry().bottom() < w->picGraph->mapToGlobal(QPoint(0, 40)).y());
+        QVERIFY(tip->geometry().bottom() < w->picSen->mapToGlobal(QPoint(0, 0)).y());
     }
 
     // A double-click on the ruler strip types the range; the range rule holds.

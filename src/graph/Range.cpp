@@ -34,15 +34,18 @@ void frm1::hscl1_Scroll(int Index) {
     hscl1_Change(Index);
 }
 
+namespace {
+// The density the ruler strip reads for a pointer at X on the graph's axis.
+Integer densityAt(float X) {
+    if (X < 22) return 0;
+    if (X > 277) return 255;
+    return CInt(double(X) - 22);
+}
+} // namespace
+
 void frm1::picGraph_MouseMove(int, int, float X, float) {
     picSen->Cls();
-    Integer d = 0;
-    if (X < 22)
-        d = 0;
-    else if (X > 277)
-        d = 255;
-    else
-        d = CInt(double(X) - 22);
+    const Integer d = densityAt(X);
     picSen->setCurrentX(100);
     picSen->setCurrentY(0);
     picSen->setFontSize(9);
@@ -64,11 +67,10 @@ void frm1::picSen_DblClick(int, int, float, float) {
 }
 
 QString frm1::graphTipAt(float X) const {
-    // Density d stands at d + 22; bin i spans 5i + 22 to 5i + 26, bin 51 is 255 alone.
-    if (!(X >= 22 && X < 278)) return {};
-    const int bin = std::min(51, int(std::floor((double(X) - 22) / 5)));
+    // The bin of the density the ruler strip reads there; only once a scan has run.
+    if (!lastScan) return {};
+    const int bin = densityAt(X) / 5;
     std::uint64_t n = 0;
-    if (lastScan)
-        for (int d = 5 * bin; d <= std::min(255, 5 * bin + 4); ++d) n += lastScan->hist[size_t(d)];
+    for (int d = 5 * bin; d <= std::min(255, 5 * bin + 4); ++d) n += lastScan->hist[size_t(d)];
     return binSpan(bin) + QStringLiteral(": ") + grouped(n);
 }

@@ -113,6 +113,8 @@ class PictureBox : public QWidget {
                       double srcHeight);
     // A point of the widget in the box's scale; in the pixel scale, the pixel drawn there.
     QPointF scalePoint(QPointF widgetPos) const;
+    // Where the pointer last moved over the box, in its scale, as MouseMove said.
+    QPointF lastPointer() const { return scalePoint(m_dragAt); }
 
     // GetPixel on the persistent image: 0x00BBGGRR, or -1 outside it.
     BoxColour GetPixel(int x, int y) const;

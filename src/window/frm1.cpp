@@ -1,5 +1,6 @@
 #include "window/frm1.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QHelpEvent>
 #include <QMimeData>
@@ -54,14 +55,25 @@ void frm1::connectEvents() {
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_9), view, &WorkView::fit);
 }
 
+namespace {
+// A tool tip whose bottom lies above the pointer, so that it never covers what
+// lies under the widget (the ruler strip under the graph).
+void showAbove(QPoint global, const QString& text, QWidget* over) {
+    QToolTip::showText(global, text, over);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("QTipLabel") && top->isVisible())
+            top->move(top->x(), global.y() - top->height() - 4);
+}
+} // namespace
+
 bool frm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == picGraph && event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QString tip = graphTipAt(float(picGraph->scalePoint(help->pos()).x()));
+        // At the pointer's exact place, as the ruler strip's readout took it.
+        const QString tip = graphTipAt(float(picGraph->lastPointer().x()));
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), tip, picGraph);
+            showAbove(static_cast<QHelpEvent*>(event)->globalPos(), tip, picGraph);
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -111,7 +111,8 @@ class frm1 : public QWidget {
     void picSen_DblClick(int Button, int Shift, float X, float Y);
     // A picture file dropped on the window opens as if chosen in the open dialog.
     void openDropped(const QStringList& paths);
-    // The bin under a point of the graph and its exact count, or empty over no bin.
+    // The bin of the density the ruler reads at a point of the graph and its exact
+    // count; empty before any scan.
     QString graphTipAt(float X) const;
 
     // The scan's visiting loop: the fast pass, or the per-pixel procedure of
