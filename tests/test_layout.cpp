@@ -294,6 +294,30 @@ class TestLayout : public QObject {
         w->cmdScan->setFocus();
     }
 
+    // A click gives the focus without a mark; Tab and Shift+Tab bring the mark.
+    void focusMarkOnlyByTheKeyboard() {
+        w->txt1_Click(0); // the help boxes lie over the work area
+        for (PictureBox* box : {w->picMain, w->picGraph}) {
+            w->setFocus();
+            QApplication::processEvents();
+            const QImage without = onScreen(box);
+            RealMouse m{box};
+            const QPointF at(box->width() / 2.0, box->height() - 10.0);
+            m.press(at), m.release(at);
+            RealMouse::stamp += 10000;
+            QVERIFY(box->hasFocus());
+            QCOMPARE(onScreen(box).copy(0, 0, box->width(), 2),
+                     without.copy(0, 0, box->width(), 2));
+            // Away by Tab and back by Shift+Tab: now the border is marked.
+            QTest::keyClick(box, Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+            QVERIFY(onScreen(box).copy(0, 0, box->width(), 2) !=
+                    without.copy(0, 0, box->width(), 2));
+        }
+        w->cmdScan->setFocus();
+    }
+
     void optionGroupsAreIndependent() {
         w->opt1[2]->click();
         w->opt2[3]->click();

@@ -23,6 +23,34 @@ void paintFocusMark(QWidget* w) {
     p.drawRect(w->rect().adjusted(0, 0, -1, -1));
 }
 
+namespace {
+// The widget that took the focus by the keyboard last, while it keeps it.
+QPointer<QWidget> keyboardFocus;
+
+struct FocusReasons : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            const bool keys = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+            keyboardFocus = keys ? static_cast<QWidget*>(watched) : nullptr;
+        }
+        return false;
+    }
+};
+} // namespace
+
+bool showsFocusMark(const QWidget* w) {
+    return w->hasFocus() && keyboardFocus == w;
+}
+
+void watchFocusReasons() {
+    static FocusReasons* watcher = nullptr;
+    if (watcher || !qApp) return;
+    watcher = new FocusReasons;
+    watcher->setParent(qApp);
+    qApp->installEventFilter(watcher);
+}
+
 void setBackground(QWidget* w, std::int32_t bbggrr) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, colourOf(bbggrr));
@@ -157,7 +185,7 @@ void HScrollBar::paintEvent(QPaintEvent*) {
     p.setBrush(isSliderDown() ? QColor(170, 170, 170) : QColor(200, 200, 200));
     p.setPen(QColor(110, 110, 110));
     p.drawRect(thumb.adjusted(0, 0, -1, -1));
-    if (hasFocus()) {
+    if (showsFocusMark(this)) {
         p.setPen(QPen(QColor(0, 0, 0), 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
         p.drawRect(thumb.adjusted(1, 1, -2, -2));
@@ -184,7 +212,7 @@ void TextBox::paintEvent(QPaintEvent*) {
         p.setPen(palette().color(QPalette::Text));
         m_shown.draw(p, QPointF(kMargin, kMargin));
     }
-    if (hasFocus()) paintFocusMark(viewport());
+    if (showsFocusMark(this)) paintFocusMark(viewport());
 }
 
 void TextBox::layOut() {
@@ -329,7 +357,7 @@ OptionButton::OptionButton(int index, QWidget* parent) : QRadioButton(parent), m
 
 void OptionButton::paintEvent(QPaintEvent* event) {
     QRadioButton::paintEvent(event);
-    if (hasFocus()) paintFocusMark(this);
+    if (showsFocusMark(this)) paintFocusMark(this);
 }
 
 void groupOptions(QWidget* container, std::initializer_list<OptionButton*> options) {
@@ -345,7 +373,7 @@ CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
 
 void CheckBox::paintEvent(QPaintEvent* event) {
     QCheckBox::paintEvent(event);
-    if (hasFocus()) paintFocusMark(this);
+    if (showsFocusMark(this)) paintFocusMark(this);
 }
 
 Frame::Frame(bool border, QWidget* parent) : QFrame(parent) {

@@ -18,6 +18,11 @@
 QColor colourOf(std::int32_t bbggrr);
 // A dotted frame along a widget's edge: the mark of the focus where the style draws none.
 void paintFocusMark(QWidget* w);
+// Whether a widget shows the focus mark: it has the focus, and the focus came by
+// the keyboard (Tab or Shift+Tab), not by a click or by the program.
+bool showsFocusMark(const QWidget* w);
+// Starts noting how the focus arrives; once, before the window takes input.
+void watchFocusReasons();
 // Fills a widget's background with a colour value.
 void setBackground(QWidget* w, std::int32_t bbggrr);
 

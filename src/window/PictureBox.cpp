@@ -2,6 +2,7 @@
 #include "measure/BigImage.h"
 #include "measure/Parallel.h"
 #include "measure/Picture.h"
+#include "window/Controls.h"
 #include "window/Plot.h"
 
 #include <QMouseEvent>
@@ -458,7 +459,7 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     p.fillRect(w - 1, 0, 1, h, outerBottomRight);
     p.fillRect(1, h - 2, w - 2, 1, innerBottomRight);
     p.fillRect(w - 2, 1, 1, h - 2, innerBottomRight);
-    if (hasFocus()) { // on the border's outer ring, never over the picture
+    if (showsFocusMark(this)) { // on the border's outer ring, never over the picture
         p.setPen(QPen(QColor(0, 0, 0), 1, Qt::DotLine));
         p.drawRect(all.adjusted(0, 0, -1, -1));
     }

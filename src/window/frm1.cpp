@@ -8,6 +8,7 @@
 #include <QToolTip>
 
 frm1::frm1(QWidget* parent) : QWidget(parent) {
+    watchFocusReasons();
     buildLayout();
     view = new WorkView(this, picMain);
     connectEvents();
