@@ -289,6 +289,25 @@ class TestView : public QObject {
             QCOMPARE(w->lbl2->text(), readout(under(o.x(), 150), under(o.y(), 120)));
     }
 
+    // A picture that fits the room as laid out keeps the classic window's rule at
+    // 100 %: a smaller window cuts it off, with no bars. Away from 100 %, or for a
+    // picture larger than that room, the bars come as before.
+    void smallerWindowCutsOff() {
+        const QRect laidOut = w->picMain->geometry();
+        w->resize(300, 200);
+        QVERIFY(!w->view->horizontal()->isVisible() && !w->view->vertical()->isVisible());
+        QCOMPARE(w->picMain->geometry(), laidOut);
+        QCOMPARE(w->picMain->shownInner(), QSize(272, 298));
+        QTest::keyClick(w.get(), Qt::Key_Plus, Qt::ControlModifier);
+        QVERIFY(w->view->horizontal()->isVisible() && w->view->vertical()->isVisible());
+        QTest::keyClick(w.get(), Qt::Key_0, Qt::ControlModifier);
+        QVERIFY(!w->view->horizontal()->isVisible() && !w->view->vertical()->isVisible());
+        QCOMPARE(w->picMain->geometry(), laidOut);
+        show(located(600, 500));
+        QVERIFY(w->view->horizontal()->isVisible() && w->view->vertical()->isVisible());
+        w->resize(609, 421);
+    }
+
     // The keys step through the scales about the centre; the caption follows.
     void stepsAndCaption() {
         show(located(1200, 900));

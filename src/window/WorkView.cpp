@@ -7,6 +7,7 @@
 
 WorkView::WorkView(QWidget* window, PictureBox* box)
     : QObject(window), m_window(window), m_box(box), m_corner(box->pos()),
+      m_laidOut(window->width() - m_corner.x(), window->height() - m_corner.y()),
       m_h(new QScrollBar(Qt::Horizontal, window)), m_v(new QScrollBar(Qt::Vertical, window)) {
     for (QScrollBar* bar : {m_h, m_v}) {
         bar->setFocusPolicy(Qt::NoFocus); // the Tab cycle stays as laid out
@@ -55,16 +56,23 @@ void WorkView::relayout() {
     const int b = 2 * PictureBox::kBorder;
     const QSize whole = m_box->viewExtent() + QSize(b, b);
     const QSize space = room();
-    bool needH = whole.width() > space.width(), needV = whole.height() > space.height();
+    // A picture that fits the room as laid out, at 100 %, is the classic window's:
+    // a smaller window simply cuts it off, as it cuts off every control.
+    const bool classic = m_box->viewScale() == Scale{} && whole.width() <= m_laidOut.width() &&
+                         whole.height() <= m_laidOut.height();
+    bool needH = !classic && whole.width() > space.width();
+    bool needV = !classic && whole.height() > space.height();
     if (needH && !needV) needV = whole.height() > space.height() - t;
     if (needV && !needH) needH = whole.width() > space.width() - t;
-    const QSize limit(std::max(b + 1, space.width() - (needV ? t : 0)),
-                      std::max(b + 1, space.height() - (needH ? t : 0)));
+    const QSize limit = classic ? QSize()
+                                : QSize(std::max(b + 1, space.width() - (needV ? t : 0)),
+                                        std::max(b + 1, space.height() - (needH ? t : 0)));
     m_box->setViewLimit(limit);
     const QSize shown = m_box->shownInner(), extent = m_box->viewExtent();
     const QPoint origin = m_box->viewOrigin();
-    m_h->setGeometry(m_corner.x(), m_window->height() - t, limit.width(), t);
-    m_v->setGeometry(m_window->width() - t, m_corner.y(), t, limit.height());
+    const QSize along = classic ? space : limit;
+    m_h->setGeometry(m_corner.x(), m_window->height() - t, along.width(), t);
+    m_v->setGeometry(m_window->width() - t, m_corner.y(), t, along.height());
     auto sync = [](QScrollBar* bar, bool need, int extentLength, int shownLength, int at) {
         const QSignalBlocker quiet(bar);
         bar->setRange(0, std::max(0, extentLength - shownLength));

@@ -42,6 +42,7 @@ class WorkView : public QObject {
     QWidget* m_window;
     PictureBox* m_box;
     QPoint m_corner; // the box's laid-out place
+    QSize m_laidOut; // the room in the window as laid out
     QScrollBar* m_h;
     QScrollBar* m_v;
     bool m_busy = false;
