@@ -289,6 +289,23 @@ class TestView : public QObject {
             QCOMPARE(w->lbl2->text(), readout(under(o.x(), 150), under(o.y(), 120)));
     }
 
+    // 「大」 and 「小」 keep a fitted view fitted; any other view starts at 100 %.
+    void zoomKeepsAFittedView() {
+        show(located(4000, 3000));
+        QTest::keyClick(w.get(), Qt::Key_9, Qt::ControlModifier);
+        w->cmdDai_Click();
+        QCOMPARE(w->picMain->Picture().size(), QSize(4400, 3300));
+        QCOMPARE(w->picMain->viewScale(), (Scale{97, 880})); // 485 / 4400
+        QVERIFY(!w->view->horizontal()->isVisible() && !w->view->vertical()->isVisible());
+        QTest::mouseClick(w->cmdSyo, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(w->picMain->Picture().size(), QSize(2200, 1650));
+        QCOMPARE(w->picMain->viewScale(), (Scale{97, 440}));
+        verifyScreen(w->picMain->Picture());
+        QTest::keyClick(w.get(), Qt::Key_Minus, Qt::ControlModifier); // no longer fitted
+        w->cmdDai_Click();
+        QCOMPARE(w->picMain->viewScale(), Scale{});
+    }
+
     // A picture that fits the room as laid out keeps the classic window's rule at
     // 100 %: a smaller window cuts it off, with no bars. Away from 100 %, or for a
     // picture larger than that room, the bars come as before.

@@ -17,10 +17,15 @@ bool frm1::zoomBy(double f) {
     if (zoomed.isNull()) return false; // no memory for it
     stretchNearest(look, look.rect(), zoomed, zoomed.rect());
     // Only a zoom that succeeded touches anything.
+    const bool fitted = view->fitted();
     clearSelection();
     picSub1->setPicture(zoomed);
     picMain->setPicture(zoomed);
-    view->reset(); // a new picture is shown at 100 %
+    // The resampled picture is shown at 100 %, or fitted again where it was fitted.
+    if (fitted)
+        view->fit();
+    else
+        view->reset();
     return true;
 }
 

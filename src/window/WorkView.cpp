@@ -128,24 +128,31 @@ void WorkView::reset() {
     m_box->setView(Scale{}, QPoint(0, 0));
 }
 
-void WorkView::fit() {
+std::optional<WorkView::Scale> WorkView::fitScale() const {
     const int b = 2 * PictureBox::kBorder;
     const QSize inner = m_box->boxSize() - QSize(b, b);
     const QSize space = room() - QSize(b, b);
     if (inner.width() <= 0 || inner.height() <= 0 || space.width() <= 0 || space.height() <= 0)
-        return;
-    Scale s;
+        return std::nullopt;
     if (inner.width() <= space.width() && inner.height() <= space.height()) {
         // Enlarged by a whole number only, so pixels stay equal squares.
-        s = {std::clamp(std::min(space.width() / inner.width(), space.height() / inner.height()), 1,
-                        16),
-             1};
-    } else if (qint64(space.width()) * inner.height() <= qint64(space.height()) * inner.width()) {
-        s = {space.width(), inner.width()};
-    } else {
-        s = {space.height(), inner.height()};
+        return Scale{
+            std::clamp(std::min(space.width() / inner.width(), space.height() / inner.height()), 1,
+                       16),
+            1};
     }
-    m_box->setView(s, QPoint(0, 0));
+    if (qint64(space.width()) * inner.height() <= qint64(space.height()) * inner.width())
+        return PictureBox::ViewScale{space.width(), inner.width()};
+    return PictureBox::ViewScale{space.height(), inner.height()};
+}
+
+void WorkView::fit() {
+    if (const auto s = fitScale()) m_box->setView(*s, QPoint(0, 0));
+}
+
+bool WorkView::fitted() const {
+    const auto s = fitScale();
+    return s && BoxView::normalised(*s) == m_box->viewScale();
 }
 
 bool WorkView::eventFilter(QObject* watched, QEvent* event) {

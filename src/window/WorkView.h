@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QScrollBar>
+#include <optional>
 
 class WorkView : public QObject {
     Q_OBJECT
@@ -20,6 +21,8 @@ class WorkView : public QObject {
     void actualSize(); // 100 %
     void fit();        // the whole picture in the room
     void reset();      // a new picture: 100 %, from its corner
+    // Whether the view is the one fit() gives for the picture shown.
+    bool fitted() const;
     // A new scale keeping the box pixel under a point of the box where it is.
     void zoomAt(Scale scale, QPointF boxPos);
 
@@ -37,6 +40,8 @@ class WorkView : public QObject {
     void relayout();
     void step(int direction, QPointF about);
     QSize room() const;
+    // The scale that shows the whole picture in the room; none without room.
+    std::optional<Scale> fitScale() const;
     QPointF centre() const;
 
     QWidget* m_window;
