@@ -399,6 +399,23 @@ class TestImageOps : public QObject {
                  w->picGraph->ScreenLook().width() * w->picGraph->ScreenLook().height());
         QTRY_COMPARE(QApplication::focusWidget(), w->cmdScan);
         QCOMPARE(watch.shown, 0);
+        // The help texts are about the built-in pictures: a picture dropped in hides them.
+        for (auto* t : w->txt1) QCOMPARE(t->isVisible(), !opens);
+    }
+
+    // Opening a file hides the help texts, the pork's after 「戻」 too; a refused
+    // file leaves them, with the built-in picture they speak of.
+    void openHidesTheHelpTexts() {
+        const QString good = writeFile(dir.filePath("help.bmp"), encoded(solid(9, 9, 0), "BMP"));
+        const QString bad = writeFile(dir.filePath("help.jpg"), "no picture");
+        open({bad});
+        for (auto* t : w->txt1) QVERIFY(t->isVisible());
+        open({good});
+        for (auto* t : w->txt1) QVERIFY(!t->isVisible());
+        w->cmdRet_Click(); // the pork and its text
+        QVERIFY(w->txt1[0]->isVisible());
+        open({good});
+        QVERIFY(!w->txt1[0]->isVisible());
     }
 
     // Only files are taken: dropped text is refused at the door.

@@ -60,6 +60,10 @@ void frm1::Form_Load() {
 }
 
 void frm1::txt1_Click(int) {
+    hideHelpTexts();
+}
+
+void frm1::hideHelpTexts() {
     for (auto* t : txt1) t->setVisible(false);
 }
 

@@ -136,6 +136,7 @@ class frm1 : public QWidget {
     void buildLayout();
     void connectEvents();
     void clearSelection();
+    void hideHelpTexts(); // all four together
     void openChosen(bool chosen);
     Channel selectedChannel() const;
     Histogram256 scanPerPixel(Long x0, Long y0, Long w, Long h);
