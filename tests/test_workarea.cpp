@@ -467,19 +467,32 @@ class TestWorkArea : public QObject {
         QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({10, 10, -18, -1}));
     }
 
-    // A double-click is one press on the work area: its second press raises no
-    // MouseDown, so a double-click-drag does not paint.
-    void doubleClickIsOnePress() {
-        w->hscl2->assignValue(3);
-        RealMouse m{w->picMain};
-        int downs = 0;
-        connect(w->picMain, &PictureBox::MouseDown, [&downs] { ++downs; });
-        m.press(RealMouse::onBox(10, 10)), m.release(RealMouse::onBox(10, 10));
-        m.press(RealMouse::onBox(10, 10));
-        m.move(RealMouse::onBox(30, 20));
-        m.release(RealMouse::onBox(30, 20));
-        QCOMPARE(downs, 1);
-        QCOMPARE(w->picMain->Image(), picture);
+    // Every press on the work area raises MouseDown, the second press of a
+    // double-click too: a quick second dot or stroke draws as a slow one does,
+    // and the double-click is raised after it.
+    void quickSecondPressDraws() {
+        auto draw = [this](bool quick) {
+            w->picMain->setPicture(picture);
+            w->hscl2->assignValue(3);
+            RealMouse m{w->picMain};
+            RealMouse::stamp += 10000;
+            QStringList said;
+            auto a = connect(w->picMain, &PictureBox::MouseDown, [&said] { said << "down"; });
+            auto b = connect(w->picMain, &PictureBox::DblClick, [&said] { said << "double"; });
+            m.press(RealMouse::onBox(10, 10)), m.release(RealMouse::onBox(10, 10));
+            if (!quick) RealMouse::stamp += 10000;
+            m.press(RealMouse::onBox(12, 10));
+            m.move(RealMouse::onBox(30, 20));
+            m.release(RealMouse::onBox(30, 20));
+            disconnect(a), disconnect(b);
+            return std::pair(w->picMain->Image(), said);
+        };
+        const auto [slow, slowSaid] = draw(false);
+        const auto [quick, quickSaid] = draw(true);
+        QCOMPARE(slowSaid, QStringList({"down", "down"}));
+        QCOMPARE(quickSaid, QStringList({"down", "down", "double"}));
+        QVERIFY(slow != picture);
+        QCOMPARE(quick, slow);
     }
 };
 

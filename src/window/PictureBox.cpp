@@ -7,6 +7,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -577,9 +578,14 @@ void PictureBox::mousePressEvent(QMouseEvent* event) {
     if (!pressOffBox(event)) emitMouse(event, buttonCode(event->button()), &PictureBox::MouseDown);
 }
 
+// The second press of a double-click is a press like any other (a quick second
+// stroke must draw), and says it is a double-click too.
 void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
-    if (!pressOffBox(event)) emitMouse(event, buttonCode(event->button()), &PictureBox::DblClick);
+    if (pressOffBox(event)) return;
+    QPointer<PictureBox> self(this);
+    emitMouse(event, buttonCode(event->button()), &PictureBox::MouseDown);
+    if (self) emitMouse(event, buttonCode(event->button()), &PictureBox::DblClick);
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {

@@ -153,7 +153,7 @@ class PictureBox : public QWidget {
     void MouseDown(int Button, int Shift, float X, float Y);
     void MouseMove(int Button, int Shift, float X, float Y);
     void MouseUp(int Button, int Shift, float X, float Y);
-    // The second press of a double-click, which raises no MouseDown.
+    // The second press of a double-click, after its MouseDown.
     void DblClick(int Button, int Shift, float X, float Y);
     // The view's scale, origin or shown size changed (scroll bars follow it).
     void viewChanged();
@@ -167,7 +167,6 @@ class PictureBox : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    // The second press of a double-click raises no MouseDown, as on the classic platform.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
