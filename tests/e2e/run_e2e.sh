@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The user's main job in the real program, in a real X server, driven from outside
 # by xdotool and judged by screenshots.
-# Usage: run_e2e.sh PIXANTA_BINARY SHOT_DIR [DRAG_SOURCE_BINARY]
+# Usage: run_e2e.sh PIXANTA_BINARY SHOT_DIR DRAG_SOURCE_BINARY CODED_PHOTO_BINARY
 # With PIXANTA_README_SHOTS set to a folder, the window at the start, after the
 # first scan and with a fitted photo are saved there as screenshot.png,
 # screenshot-scan.png and screenshot-fitted.png.
@@ -10,6 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 binary=$1
 shots=$2
 drag_source=${3:-}
+coded_photo=$4
 . "$here/common.sh"
 
 # The test's own picture: blue 250 in a band and a block, blue 100 elsewhere.
@@ -218,14 +219,14 @@ convert -size 4000x3000 xc:'rgb(30,60,100)' -fill 'rgb(10,20,250)' "${draw[@]}" 
 # 97/800 reduced, drawn at the device pixels of screen scale f (97 f / 800 there).
 # A device pixel shows the mean of the picture pixels whose centres lie in it:
 # device pixel d starts at picture pixel ceil((1600 d - 97 f) / (194 f)).
-first() { # d f
+first() { # d f: sets $first, without a subshell (it runs for every device pixel)
   local n=$((1600 * $1 - 97 * $2)) m=$((194 * $2))
-  ((n <= 0)) && echo 0 || echo $(((n + m - 1) / m))
+  ((n <= 0)) && first=0 || first=$(((n + m - 1) / m))
 }
 inside() { # a b f: device pixels whose picture pixels all lie in [a, b)
-  local d n=0
+  local d n=0 s e
   for ((d = 0; d < 485 * $3; d++)); do
-    local s e; s=$(first $d $3); e=$(first $((d + 1)) $3)
+    first $d $3; s=$first; first $((d + 1)) $3; e=$first
     ((s >= $1 && e <= $2 && e > s)) && n=$((n + 1))
   done
   echo $n
@@ -258,7 +259,8 @@ dropped_tiff() {
     fail "the dropped TIFF is not in the work area"
 }
 # fitted_photo SCALE STEP: open it, fit it, Shift+drag over its lower-right quarter
-# to its far corner, scan with marks, and judge the count and the screen.
+# to its far corner, scan with marks, and judge the count and the screen; then again
+# with another range, the drag ending past the corner.
 fitted_photo() {
   local f=$1
   step="$2 a fitted 4000x3000 photo at screen scale $f"
@@ -318,6 +320,46 @@ fitted_photo() {
   local yellow; yellow=$(count_colour "$work/fit.png" 255 255 0)
   [ "$yellow" = $((cols * rows)) ] ||
     fail "yellow on the screen $yellow, device pixels wholly in range $((cols * rows))"
+  # A second marked scan, range 0～120, of a rectangle dragged to past the picture's
+  # corner: the same rectangle, clipped, whose background is counted, and the first
+  # scan's marks are not (they were never in the picture).
+  at $(dev 53 149); xdotool click 1
+  xdotool key Home Tab Home
+  for _ in $(seq 12); do xdotool key Page_Down; done # the upper slider: 120
+  at $(dev $((122 + 243)) $((15 + 182)))
+  xdotool keydown shift mousedown 1
+  for p in "300 250" "420 330" "484 380" "490 400"; do at $(dev $((122 + ${p% *})) $((15 + ${p#* }))); sleep 0.05; done
+  xdotool mouseup 1 keyup shift
+  at $(dev 51 257); xdotool click 1 # 「スキャン」
+  at $(dev 400 400)
+  sleep 0.3
+  xdotool key ctrl+c
+  shot "fit-again-scale$f"
+  row=$(xclip -selection clipboard -o | sed -n 2p)
+  rect=$(echo "$row" | cut -f7); kazu=$(echo "$row" | cut -f8); ten=$(echo "$row" | cut -f9)
+  [ "$rect" = "$x0,$y0,$x1,$y1" ] || fail "past the corner: rectangle $rect, not $x0,$y0,$x1,$y1"
+  [ "$ten" = $(((x1 - x0) * (y1 - y0))) ] || fail "past the corner: total $ten"
+  [ "$kazu" = $((ten - 16 * 300 * 240)) ] || fail "second scan: in range $kazu, not $((ten - 16 * 300 * 240))"
+  # On the screen, away from the band: device pixels wholly in the background are
+  # yellow, those touching a block are not.
+  touching() { # from to f lo0 step size: device pixels in [from, to) touching a block
+    local d n=0 s e i
+    for ((d = $1; d < $2; d++)); do
+      first $d $3; s=$first; first $((d + 1)) $3; e=$first
+      for i in 4 5 6 7; do
+        ((s < $4 + $5 * i + $6 && e > $4 + $5 * i)) && { n=$((n + 1)); break; }
+      done
+    done
+    echo $n
+  }
+  local tx ty
+  tx=$(touching $((250 * f)) $((480 * f)) "$f" 100 500 300)
+  ty=$(touching $((190 * f)) $((360 * f)) "$f" 60 375 240)
+  convert "$shots/fit-again-scale$f.png" -crop "$((230 * f))x$((170 * f))+$(((122 + 250) * f))+$(((15 + 190) * f))" \
+    +repage "$work/fit.png"
+  yellow=$(count_colour "$work/fit.png" 255 255 0)
+  [ "$yellow" = $((230 * f * 170 * f - tx * ty)) ] ||
+    fail "second scan: yellow on the screen $yellow, device pixels wholly in range $((230 * f * 170 * f - tx * ty))"
   [ -n "$drag_source" ] && dropped_tiff "$f"
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
@@ -325,5 +367,112 @@ fitted_photo() {
 }
 fitted_photo 1 11
 fitted_photo 2 12
+# A 4000x3000 photo whose every pixel names its place (red x mod 256, green y mod
+# 256, blue 16 (x div 256) + y div 256), viewed at whole-number scales.
+coded="$work/coded 4000x3000.png"
+"$coded_photo" 4000 3000 "$coded" || fail "could not write the coded photo"
+pixel_at() { # image x y -> "r g b"
+  convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- |
+    sed -nE '2s/^[^(]*\( *([0-9]+), *([0-9]+), *([0-9]+).*/\1 \2 \3/p'
+}
+place_of() { # "r g b" -> "x y" in the coded photo
+  set -- $1
+  echo $(($1 + 256 * ($3 / 16))) $(($2 + 256 * ($3 % 16)))
+}
+leading_run() { # image: device pixels in its first row equal to the first one
+  convert "$1" -depth 8 txt:- | awk 'NR == 2 { c = $3 } NR > 1 { if ($3 != c) exit; n++ } END { print n + 0 }'
+}
+# view_is_exact LABEL: the screen's picture area is, pixel for pixel, the coded photo
+# at the caption's scale from the place its first device pixel shows; sets px, py.
+view_is_exact() {
+  local title percent s n w=$((440 * f)) h=$((360 * f))
+  title=$(xdotool getwindowname "$wid")
+  percent=${title#Pixanta - }
+  [ "$title" = Pixanta ] && percent=100%
+  s=$((${percent%\%} / 100))
+  [ "$percent" = "$((100 * s))%" ] || fail "$1: caption '$title', not a whole-number scale"
+  n=$((s * f))
+  shot "view-$f-$1"
+  convert "$shots/view-$f-$1.png" -crop "${w}x$h+$((122 * f))+$((15 * f))" +repage "$work/view.png"
+  read -r px py < <(place_of "$(pixel_at "$work/view.png" 0 0)")
+  convert "$work/view.png" -crop "$((2 * n))x1+0+0" +repage "$work/row.png"
+  convert "$work/view.png" -crop "1x$((2 * n))+0+0" +repage -rotate 90 "$work/col.png"
+  local rx ry; rx=$(leading_run "$work/row.png"); ry=$(leading_run "$work/col.png")
+  ((rx >= 1 && rx <= n && ry >= 1 && ry <= n)) || fail "$1: first pixel shown $rx x $ry, not within $n x $n"
+  convert "$coded" -crop "$((w / n + 2))x$((h / n + 2))+$px+$py" +repage -sample "$((100 * n))%" \
+    -crop "${w}x$h+$((n - rx))+$((n - ry))" +repage "$work/expected.png"
+  local diff; diff=$(compare -metric AE "$work/view.png" "$work/expected.png" null: 2>&1 || true)
+  [ "$diff" = 0 ] || fail "$1: the screen differs from the photo at $percent from ($px, $py) in $diff device pixels"
+}
+# pointer_agrees LABEL X Y: a Shift+drag from window point (X, Y) starts its rectangle
+# at the picture pixel the last shot shows there.
+pointer_agrees() {
+  local x=$2 y=$3 shown rect
+  shown=$(place_of "$(pixel_at "$shots/view-$f-$1.png" $((f * x)) $((f * y)))")
+  at $((f * x)) $((f * y))
+  xdotool keydown shift mousedown 1
+  at $((f * (x + 4))) $((f * (y + 4))); sleep 0.05
+  at $((f * (x + 8))) $((f * (y + 8)))
+  xdotool mouseup 1 keyup shift
+  at $((f * 51)) $((f * 257)); xdotool click 1 # 「スキャン」
+  sleep 0.2
+  xdotool key ctrl+c
+  sleep 0.2
+  rect=$(xclip -selection clipboard -o | sed -n 2p | cut -f7)
+  [ "${rect%,*,*}" = "${shown/ /,}" ] || fail "$1: the rectangle starts at ${rect%,*,*}, the screen shows ${shown/ /,} there"
+  at $((f * x)) $((f * y)); xdotool click 1 # a plain press: the band goes
+}
+# thumb_centre SHOT: the middle of the horizontal bar's thumb, in device pixels: the
+# longest run along the bar of the face colour of its left arrow button.
+thumb_centre() {
+  convert "$shots/view-$f-$1.png" -crop "$((489 * f))x1+$((120 * f))+$((413 * f))" +repage -depth 8 txt:- |
+    awk -v face=$((3 * f - 1)) 'NR > 1 { split($1, p, ","); x = p[1] + 0
+      if (x == face) c = $3
+      if (x > face && $3 == c) n++; else { if (n > best) { best = n; at = x - n / 2 }; n = 0 } }
+      END { print int(at) + '"$((120 * f))"' }'
+}
+# coded_view SCALE STEP: every change of scale or origin shows what the bars and the
+# pointer describe.
+coded_view() {
+  f=$1
+  step="$2 the view follows every step at screen scale $f"
+  QT_SCALE_FACTOR=$f "$binary" >"$work/app-view$f.log" 2>&1 &
+  app=$!
+  wid=$(timeout 30 xdotool search --sync --limit 1 --name '^Pixanta$') || fail "no window"
+  xdotool windowfocus --sync "$wid" || true
+  sleep 0.5
+  at $((f * 26)) $((f * 324)); xdotool click 1 # 「開く」
+  answer_dialog type_path "$coded"
+  at $((f * 400)) $((f * 400))
+  view_is_exact opened
+  [ "$px $py" = "0 0" ] || fail "opened at ($px, $py)"
+  pointer_agrees opened 300 200
+  local x0=$px y0=$py
+  for k in in1 in2 out; do
+    [ $k = out ] && xdotool key ctrl+minus || xdotool key ctrl+plus
+    view_is_exact "zoom-$k"
+    pointer_agrees "zoom-$k" 250 150
+  done
+  x0=$px y0=$py
+  at $((f * 300)) $((f * 200))
+  xdotool click 5 click 5 click 5 # the wheel, three notches down
+  view_is_exact wheel
+  ((py > y0 && px == x0)) || fail "the wheel moved the view from ($x0, $y0) to ($px, $py)"
+  pointer_agrees wheel 300 200
+  x0=$px y0=$py
+  local c; c=$(thumb_centre wheel)
+  xdotool mousemove --window "$wid" "$c" $((f * 413)) mousedown 1
+  for d in 20 50 80 100; do xdotool mousemove --window "$wid" $((c + f * d)) $((f * 413)); sleep 0.05; done
+  xdotool mouseup 1
+  at $((f * 400)) $((f * 400))
+  view_is_exact thumb
+  ((px > x0 + 500 && py == y0)) || fail "the thumb drag moved the view from ($x0, $y0) to ($px, $py)"
+  pointer_agrees thumb 200 300
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  app=""
+}
+coded_view 1 13
+coded_view 2 14
 nothing_written
 echo "e2e: all steps passed"
