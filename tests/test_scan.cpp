@@ -688,6 +688,15 @@ class TestScan : public QObject {
         QVERIFY(!w->picMain->hasMarks());
         QCOMPARE(countPixels(w->picMain->ScreenLook(), qRgb(255, 255, 0)), 0);
         QCOMPARE(countPixels(onScreen(w->picMain), qRgb(255, 255, 0)), 0);
+        if (gesture == "swap") return; // another picture
+        // The marks' memory may be kept for the next scan: a scan of a rectangle
+        // shows its own marks and nothing of the old ones.
+        prepareScan(*w, 3, 240, 255, true);
+        w->Xf = 10, w->Yf = 10, w->Xn = 20, w->Yn = 15;
+        w->cmdScan_Click();
+        QCOMPARE(w->kazu, 50.0);
+        QCOMPARE(countPixels(w->picMain->ScreenLook(), qRgb(255, 255, 0)), 50);
+        QCOMPARE(countPixels(onScreen(w->picMain), qRgb(255, 255, 0)), 50);
     }
 
     // A Shift+click that brings back an earlier look frees the drawing it drops,

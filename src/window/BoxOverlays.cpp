@@ -57,15 +57,19 @@ void BoxOverlays::setMarks(QImage mask, int rows) {
 }
 
 QRect BoxOverlays::clearMarks() {
-    if (m_marks.isNull()) return {};
-    const QRect r(0, 0, m_marks.width(), m_rows);
-    m_marks = QImage();
+    const QRect r = m_rows > 0 ? QRect(0, 0, m_marks.width(), m_rows) : QRect();
     m_rows = 0;
     return r;
 }
 
+QRect BoxOverlays::dropMarks() {
+    const QRect r = clearMarks();
+    m_marks = QImage();
+    return r;
+}
+
 void BoxOverlays::paintMarks(QImage& part, QPoint at) const {
-    if (m_marks.isNull()) return;
+    if (m_rows <= 0) return;
     const QRect area = QRect(at, part.size()).intersected(QRect(0, 0, m_marks.width(), m_rows));
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const uchar* m = m_marks.constScanLine(y);

@@ -25,7 +25,7 @@ class BoxOverlays {
     static void drawOutline(QImage& onto, QPoint origin, int k, const std::array<QLine, 4>& lines);
 
     // ---- the marks: one byte a box pixel, 0xFF where marked.
-    bool hasMarks() const { return !m_marks.isNull(); }
+    bool hasMarks() const { return m_rows > 0; }
     // A mask for the next scan, of the box's size: the old marks' memory when it
     // fits, all clear when asked (else the caller writes every byte). The old
     // marks are gone from then on.
@@ -33,8 +33,12 @@ class BoxOverlays {
     // Shows a mask's rows [0, rows): a running scan shows the rows it has done.
     void setMarks(QImage mask, int rows);
     void showRows(int rows) { m_rows = rows; }
-    // The box pixels the marks covered; empty when there were none.
+    // The box pixels the marks covered; empty when there were none. Their memory
+    // stays for the next mask: tuning the range and scanning again is the common
+    // case, and a fresh mask costs the kernel's clearing of every page.
     QRect clearMarks();
+    // Clears the marks and frees their memory (a new picture).
+    QRect dropMarks();
     void mark(int x, int y) {
         if (x >= 0 && y >= 0 && x < m_marks.width() && y < m_rows) m_marks.scanLine(y)[x] = 0xFF;
     }

@@ -73,7 +73,11 @@ void PictureBox::setPicture(const QImage& picture) {
     const bool same = !picture.isNull() && picture.constBits() == m_picture.constBits();
     m_picture = normalised(picture, m_back);
     m_screen = QImage();
-    clearOverlays();
+    m_over.clearOutline();
+    if (same)
+        m_over.clearMarks(); // their memory serves the next scan
+    else
+        m_over.dropMarks();
     const QSize inner = (m_autoSize && !m_picture.isNull()) ? m_picture.size() : innerSize();
     rebuildImage(inner, same);
     if (inner != innerSize())
@@ -276,7 +280,7 @@ void PictureBox::setOutline(double x1, double y1, double x2, double y2) {
 
 void PictureBox::clearOverlays() {
     m_over.clearOutline();
-    m_over.clearMarks();
+    m_over.dropMarks();
 }
 
 QImage PictureBox::takeMarkMask(bool cleared) {

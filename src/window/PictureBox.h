@@ -121,8 +121,11 @@ class PictureBox : public QWidget {
 
     // Row access for tight loops; endDirectDraw says which pixels changed.
     QImage& beginDirectDraw();
-    // Frees the spare image (m_spare), as before a file is read.
-    void dropSpare() { m_spare = QImage(); }
+    // Frees the spare image (m_spare) and the marks' memory, as before a file is read.
+    void dropSpare() {
+        m_spare = QImage();
+        repaintPixels(m_over.dropMarks());
+    }
     void endDirectDraw(const QRect& changed);
 
     // ---- the view: how much of the box the screen shows, and at what scale. It is
