@@ -86,8 +86,7 @@ class TestLayout : public QObject {
         };
         row("txt1(3)", "TextBox", "window", QRect(112, 296, 49, 107));
         row("txt1(2)", "TextBox", "window", QRect(400, 160, 201, 145));
-        // Laid out 123 high; grown to the 10 lines its text needs at one em a line.
-        row("txt1(1)", "TextBox", "window", QRect(400, 24, 201, 132));
+        row("txt1(1)", "TextBox", "window", QRect(400, 24, 201, 123));
         row("txt1(0)", "TextBox", "window", QRect(208, 320, 361, 94));
         row("picMain", "PictureBox", "window", QRect(120, 13, 276, 302), "",
             "Shift+ドラッグでスキャン範囲指定、Shift+クリックで消");
@@ -158,6 +157,27 @@ class TestLayout : public QObject {
         QCOMPARE(textOf(c), text);
         QCOMPARE(c->toolTip(), tip);
         QCOMPARE(c->isVisible(), visible);
+    }
+
+    // 「戻」 and 「戻」 again change pictures and texts, never a control's place.
+    void swapsMoveNothing() {
+        auto f = openWindow();
+        auto places = [&] {
+            QList<QRect> out;
+            for (QWidget* c : f->findChildren<QWidget*>())
+                if (c != f->picSub1 && c != f->picSub2 && c != f->lblPath &&
+                    !f->picMain->isAncestorOf(c) && !qobject_cast<QScrollBar*>(c))
+                    out << c->geometry();
+            return out;
+        };
+        const QList<QRect> laidOut = places();
+        f->cmdRet_Click();
+        QCOMPARE(f->txt1[0]->Text(), porkHelpText());
+        QCOMPARE(places(), laidOut);
+        f->cmdRet_Click();
+        QCOMPARE(places(), laidOut);
+        f.reset();
+        QApplication::setActiveWindow(w.get());
     }
 
     // Fonts and colours as laid out; point size 0 is the toolkit's default font.

@@ -10,25 +10,39 @@
 
 namespace {
 
-// The classic fonts' advance: half an em for half-width characters (ASCII and the
-// half-width forms), a whole em for every other character.
-bool halfWidth(char32_t c) {
-    return (c >= 0x20 && c <= 0x7E) || (c >= 0xFF61 && c <= 0xFF9F);
-}
-double classicWidth(const QString& text, double em) {
-    double w = 0;
-    for (char32_t c : text.toUcs4()) w += halfWidth(c) ? em / 2 : em;
-    return w;
-}
 double emOf(const QFont& f) {
     return f.pointSizeF() * 96.0 / 72.0;
 }
+
+// The marks a Japanese line may not start with, and those it may not end with.
+const QString kClosing =
+    QStringLiteral("。、，．）」』】〕｣！？!?,.)]}%％ーぁぃぅぇぉっゃゅょァィゥェォッャュョ・：；");
+const QString kOpening = QStringLiteral("（「『【〔｢([{");
 
 struct Box {
     QWidget* widget;
     QString text;
     QRectF room; // where the text may go, in the widget
 };
+
+// Ink, as dark pixels, of an image painted on light green.
+QImage inkOf(const QImage& im) {
+    QImage out(im.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < im.height(); ++y)
+        for (int x = 0; x < im.width(); ++x)
+            out.scanLine(y)[x] = qGray(im.pixel(x, y)) < 128 ? 255 : 0;
+    return out;
+}
+int differing(const QImage& a, const QImage& b, int* inkCount) {
+    int differ = 0, ink = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            differ += a.constScanLine(y)[x] != b.constScanLine(y)[x];
+            ink += b.constScanLine(y)[x] != 0;
+        }
+    *inkCount = ink;
+    return differ;
+}
 
 } // namespace
 
@@ -42,21 +56,23 @@ class TextChecks : public QObject {
         opt.text = b->text();
         return QRectF(b->style()->subElementRect(part, &opt, b));
     }
-    QList<Box> singleLines() {
+    QList<Box> buttons() {
         QList<Box> out;
-        auto label = [&](QLabel* l, const QString& text) {
-            out << Box{l, text, QRectF(l->contentsRect())};
-        };
-        // The widest each readout shows.
-        label(w->lbl2, QStringLiteral("X=1277  Y=1084"));
-        for (int i = 1; i < 4; ++i)
-            label(w->lbl1[size_t(i)], w->lbl1[size_t(i)]->text().left(2) + QStringLiteral(" 255"));
-        label(w->lbl1[0], QStringLiteral("FFFFFF"));
-        label(w->lbl3, QStringLiteral("白：太さ＝100"));
         for (auto* b : {w->cmdScan, w->cmdHiraku, w->cmdDai, w->cmdSyo, w->cmdEND, w->cmdRet})
             out << Box{b, b->text(), buttonRoom(b, QStyle::SE_PushButtonContents)};
         out << Box{w->opt1[0], w->opt1[0]->text(),
                    buttonRoom(w->opt1[0], QStyle::SE_RadioButtonContents)};
+        return out;
+    }
+    // Each readout at the widest text it shows.
+    QList<std::pair<Label*, QString>> readouts() {
+        QList<std::pair<Label*, QString>> out;
+        out << std::pair{w->lbl2, QStringLiteral("X=1277  Y=1084")};
+        for (int i = 1; i < 4; ++i)
+            out << std::pair{w->lbl1[size_t(i)],
+                             w->lbl1[size_t(i)]->text().left(2) + QStringLiteral(" 255")};
+        out << std::pair{w->lbl1[0], QStringLiteral("FFFFFF")};
+        out << std::pair{w->lbl3, QStringLiteral("白：太さ＝100")};
         return out;
     }
 
@@ -64,26 +80,27 @@ class TextChecks : public QObject {
     void init() { w = openWindow(); }
     void cleanup() { w.reset(); }
 
-    // The substitutes advance as the classic fonts do, at each size the layout uses.
-    void classicAdvances() {
-        const QString sample =
-            QStringLiteral("X=1277  Y=1084 ｢B｣･(上辺60km＋下辺)×高さ66÷2＝3993。～");
+    // Both classic faces are proportional; so is what stands in for them.
+    void proportionalFaces() {
         for (const QString& family :
-             {QStringLiteral("MS UI Gothic"), QStringLiteral("ＭＳ Ｐゴシック")})
-            for (double pt : {7.5, 9.0, 9.75}) {
-                const QFont f = uiFont(family, pt);
-                const QFontMetricsF fm(f, w.get());
-                QCOMPARE(fm.horizontalAdvance(sample), classicWidth(sample, emOf(f)));
-            }
+             {QStringLiteral("MS UI Gothic"), QStringLiteral("ＭＳ Ｐゴシック")}) {
+            const QFont f = uiFont(family, 9.75);
+            const QFontMetricsF fm(f, w.get());
+            QVERIFY2(fm.horizontalAdvance(QStringLiteral("i")) <
+                         fm.horizontalAdvance(QStringLiteral("W")) * 0.6,
+                     qPrintable(QFontInfo(f).family()));
+            QVERIFY2(fm.horizontalAdvance(QStringLiteral("り")) <
+                         fm.horizontalAdvance(QStringLiteral("ム")),
+                     qPrintable(QFontInfo(f).family()));
+            QVERIFY(fm.inFontUcs4(0x30B9) && fm.inFontUcs4(0x8089));
+        }
     }
 
-    // One-line captions and readouts, at their widest, within their boxes.
+    // Button and option captions fit their room as they are.
     void captionsWhole() {
-        for (const Box& b : singleLines()) {
+        for (const Box& b : buttons()) {
             const QFontMetricsF fm(b.widget->font(), b.widget);
             const double width = fm.horizontalAdvance(b.text);
-            QVERIFY2(qFuzzyCompare(width, classicWidth(b.text, emOf(b.widget->font()))),
-                     qPrintable(b.text));
             QVERIFY2(width <= b.room.width() && fm.height() <= b.room.height() + 0.5,
                      qPrintable(QStringLiteral("%1: %2x%3 in %4x%5")
                                     .arg(b.text)
@@ -94,76 +111,78 @@ class TextChecks : public QObject {
         }
     }
 
-    // The help texts and the graph's word-wrapped label: every line within the box's
-    // width, every break forced by it, lines one em apart, and all of them within
-    // the box's height, which grows only for a text that needs more room.
+    // A readout at its widest is drawn whole inside its box: in its own font where
+    // that fits, else condensed (never below 85 %) to the box's width, never cut.
+    void readoutsWhole() {
+        for (const auto& [label, text] : readouts()) {
+            label->setText(text);
+            const QRectF room(label->contentsRect());
+            const QFont own = label->font();
+            const double natural = QFontMetricsF(own, label).horizontalAdvance(text);
+            const QFont shown = label->shownFont();
+            const double drawnWidth = QFontMetricsF(shown, label).horizontalAdvance(text);
+            QVERIFY2(
+                drawnWidth <= room.width(),
+                qPrintable(
+                    QStringLiteral("%1: %2 in %3").arg(text).arg(drawnWidth).arg(room.width())));
+            if (natural <= room.width())
+                QCOMPARE(shown, own);
+            else
+                QVERIFY2(drawnWidth >= 0.85 * natural, qPrintable(text));
+            QCOMPARE(shown.pointSizeF(), own.pointSizeF());
+            // What is on the screen: the test's own drawing of the text in that font.
+            const QImage drawn = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QImage want(drawn.size(), QImage::Format_RGB32);
+            want.setDevicePixelRatio(drawn.devicePixelRatio());
+            want.fill(qRgb(192, 255, 192));
+            {
+                QPainter p(&want);
+                p.setFont(shown);
+                p.setPen(Qt::black);
+                p.drawText(room, int(label->alignment()) | Qt::TextSingleLine, text);
+            }
+            int ink = 0;
+            const int differ = differing(inkOf(drawn), inkOf(want), &ink);
+            QVERIFY(ink > 20);
+            QVERIFY2(differ * 50 < ink,
+                     qPrintable(QStringLiteral("%1: %2 of %3").arg(text).arg(differ).arg(ink)));
+            // Nothing reaches the box's far edge (both, for a centred text), as a
+            // cut glyph would.
+            const QImage in = inkOf(drawn);
+            const bool centred = label->alignment() & Qt::AlignHCenter;
+            for (int y = 0; y < in.height(); ++y)
+                QVERIFY2(!(centred && in.constScanLine(y)[0]) &&
+                             !in.constScanLine(y)[in.width() - 1],
+                         qPrintable(text));
+        }
+    }
+
+    // The help texts, the pork's and the graph's word-wrapped label: every line
+    // within the box's width, broken only where the next piece did not fit and never
+    // before a closing mark or after an opening one, lines one em apart, all within
+    // the box, which keeps its laid-out place and size.
     void wrappedTextsWhole_data() {
         QTest::addColumn<int>("box"); // -1 for lbl4
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("laidOutHeight");
-        const int heights[4] = {94, 123, 145, 107};
+        QTest::addColumn<QRect>("laidOut");
+        QTest::addColumn<int>("lines");
+        const QRect rects[4] = {QRect(208, 320, 361, 94), QRect(400, 24, 201, 123),
+                                QRect(400, 160, 201, 145), QRect(112, 296, 49, 107)};
+        const int lines[4] = {6, 9, 9, 6};
         for (int i = 0; i < 4; ++i)
             QTest::newRow(qPrintable(QStringLiteral("txt1(%1)").arg(i)))
-                << i << helpText(i) << heights[i];
-        QTest::newRow("pork") << 0 << porkHelpText() << 94;
+                << i << helpText(i) << rects[i] << lines[i];
+        QTest::newRow("pork") << 0 << porkHelpText() << rects[0] << 7;
         QTest::newRow("lbl4") << -1
                               << QStringLiteral(
                                      "ここをクリックすると、グラフを消して文字だけになります")
-                              << 65;
+                              << QRect(2, 10, 81, 65) << 4; // inside the graph's border
     }
-    // What is drawn: the ink of a word-wrapped label and of a help box is the
-    // test's own drawing of their lines one em apart.
-    void drawnAsLaidOut_data() {
-        QTest::addColumn<QString>("name");
-        QTest::newRow("lbl4") << QStringLiteral("lbl4");
-        QTest::newRow("txt1(3)") << QStringLiteral("txt1(3)");
-    }
-    void drawnAsLaidOut() {
-        QFETCH(QString, name);
-        QWidget* widget;
-        QPointF origin;
-        QStringList lines;
-        if (name == QStringLiteral("lbl4")) {
-            widget = w->lbl4;
-            origin = w->lbl4->contentsRect().topLeft();
-            // Six full-width characters fit in 81 pixels at 13 a character.
-            lines = QStringList{QStringLiteral("ここをクリッ"), QStringLiteral("クすると、グ"),
-                                QStringLiteral("ラフを消して"), QStringLiteral("文字だけにな"),
-                                QStringLiteral("ります")};
-        } else {
-            widget = w->txt1[3]->viewport();
-            origin = QPointF(TextBox::kMargin, TextBox::kMargin);
-            for (const auto& line : w->txt1[3]->shownText().lines()) lines << line.text;
-        }
-        const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QImage own(drawn.size(), QImage::Format_RGB32);
-        own.setDevicePixelRatio(drawn.devicePixelRatio());
-        own.fill(
-            qRgb(192, 255, 192)); // the light green both lie on, as antialiasing blends into it
-        {
-            QPainter p(&own);
-            p.setFont(widget->font());
-            p.setPen(Qt::black);
-            const double em = emOf(widget->font());
-            const QFontMetricsF fm(widget->font(), widget);
-            for (int i = 0; i < lines.size(); ++i)
-                p.drawText(origin + QPointF(0, i * em + fm.ascent()), lines[i]);
-        }
-        int differ = 0, ink = 0;
-        for (int y = 0; y < drawn.height(); ++y)
-            for (int x = 0; x < drawn.width(); ++x) {
-                const bool a = qGray(drawn.pixel(x, y)) < 128, b = qGray(own.pixel(x, y)) < 128;
-                differ += a != b;
-                ink += b;
-            }
-        QVERIFY(ink > 100);
-        QVERIFY2(differ * 50 < ink, qPrintable(QStringLiteral("%1 of %2").arg(differ).arg(ink)));
-    }
-
     void wrappedTextsWhole() {
         QFETCH(int, box);
         QFETCH(QString, text);
-        QFETCH(int, laidOutHeight);
+        QFETCH(QRect, laidOut);
+        QFETCH(int, lines);
         QWidget* widget;
         const ClassicText* shown;
         ClassicText labelText; // a label lays its text out afresh when asked
@@ -184,9 +203,10 @@ class TextChecks : public QObject {
             width = l->contentsRect().width();
             room = l->contentsRect().height();
         }
+        QCOMPARE(widget->geometry(), laidOut);
+        const QFontMetricsF fm(widget->font(), widget);
         const double em = emOf(widget->font());
         QCOMPARE(shown->lineHeight(), em);
-        // Lines in order, paragraph by paragraph.
         size_t at = 0;
         for (const QString& paragraph : text.split(QStringLiteral("\r\n"))) {
             QString joined;
@@ -196,36 +216,134 @@ class TextChecks : public QObject {
                 QCOMPARE(line.y, double(at) * em);
                 QString ink = line.text;
                 while (ink.endsWith(QLatin1Char(' '))) ink.chop(1);
-                QVERIFY2(qFuzzyCompare(1 + line.width, 1 + classicWidth(ink, em)), qPrintable(ink));
+                const double inkWidth = fm.horizontalAdvance(ink);
                 QVERIFY2(
-                    line.width <= width + 1e-9,
+                    inkWidth <= width + 0.01,
                     qPrintable(
-                        QStringLiteral("%1 wide in %2: %3").arg(line.width).arg(width).arg(ink)));
+                        QStringLiteral("%1 wide in %2: %3").arg(inkWidth).arg(width).arg(ink)));
+                QVERIFY2(
+                    !kClosing.contains(line.text.front()) || joined.isEmpty(),
+                    qPrintable(
+                        QStringLiteral("a line starts with a closing mark: %1").arg(line.text)));
+                QVERIFY2(
+                    !kOpening.contains(ink.back()) ||
+                        joined.size() + line.text.size() == paragraph.size(),
+                    qPrintable(
+                        QStringLiteral("a line ends with an opening mark: %1").arg(line.text)));
                 joined += line.text;
                 ++at;
                 if (joined.size() < paragraph.size()) {
-                    // The next line's first character, with the closing marks that
-                    // may not start a line, did not fit.
+                    // The next character, with the closing marks that may not start a
+                    // line, did not fit.
+                    // A run of ASCII letters and digits is one word.
+                    auto ascii = [](QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); };
                     qsizetype end = joined.size() + 1;
-                    while (end < paragraph.size() &&
-                           QStringLiteral("。、）」』｣！？，．%％").contains(paragraph[end]))
-                        ++end;
+                    if (ascii(paragraph[joined.size()]))
+                        while (end < paragraph.size() && ascii(paragraph[end])) ++end;
+                    while (end < paragraph.size() && kClosing.contains(paragraph[end])) ++end;
                     const QString unit = paragraph.mid(joined.size(), end - joined.size());
-                    QVERIFY2(classicWidth(ink + unit, em) > width,
+                    QVERIFY2(fm.horizontalAdvance(ink + unit) > width - 0.01,
                              qPrintable(QStringLiteral("broken early: %1|%2").arg(ink, unit)));
                 }
             } while (joined.size() < paragraph.size());
             QCOMPARE(joined, paragraph);
         }
-        QCOMPARE(at, shown->lines().size());
-        const double needed = double(at) * em;
-        QVERIFY2(needed <= room + 1e-9,
-                 qPrintable(QStringLiteral("%1 lines high in %2").arg(needed).arg(room)));
-        // A box grows only for a text that needs it, and stays inside the window.
-        if (box >= 0) {
-            QCOMPARE(widget->height(), std::max(laidOutHeight, int(std::ceil(needed)) + 2));
-            QVERIFY(widget->geometry().bottom() < w->height());
+        QCOMPARE(int(at), int(shown->lines().size()));
+        QCOMPARE(int(at), lines);
+        QVERIFY2(double(at) * em <= room + 1e-9,
+                 qPrintable(QStringLiteral("%1 lines high in %2").arg(double(at) * em).arg(room)));
+        QCOMPARE(widget->font().pointSizeF(), 9.75); // set in its own size: no need to fit
+    }
+
+    // What is drawn: the ink of each word-wrapped text is the test's own drawing of
+    // its lines one em apart.
+    void drawnAsLaidOut_data() {
+        QTest::addColumn<int>("box"); // -1 for lbl4, 4 for the pork's
+        for (int i = -1; i < 5; ++i) QTest::newRow(qPrintable(QString::number(i))) << i;
+    }
+    void drawnAsLaidOut() {
+        QFETCH(int, box);
+        QWidget* widget;
+        QPointF origin;
+        QStringList lines;
+        QFont font;
+        if (box < 0) {
+            widget = w->lbl4;
+            font = widget->font();
+            origin = w->lbl4->contentsRect().topLeft();
+            const ClassicText shown = w->lbl4->shownText();
+            for (const auto& line : shown.lines()) lines << line.text;
+        } else {
+            TextBox* t = w->txt1[size_t(std::min(box, 3))];
+            if (box == 4) t = w->txt1[0], t->setText(porkHelpText());
+            widget = t->viewport();
+            font = t->font();
+            origin = QPointF(TextBox::kMargin, TextBox::kMargin);
+            for (const auto& line : t->shownText().lines()) lines << line.text;
         }
+        const QImage drawn = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage own(drawn.size(), QImage::Format_RGB32);
+        own.setDevicePixelRatio(drawn.devicePixelRatio());
+        own.fill(qRgb(192, 255, 192)); // the light green both lie on
+        {
+            QPainter p(&own);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            const double em = emOf(font);
+            const QFontMetricsF fm(font, widget);
+            for (int i = 0; i < lines.size(); ++i)
+                p.drawText(origin + QPointF(0, i * em + fm.ascent()), lines[i]);
+        }
+        int ink = 0;
+        const int differ = differing(inkOf(drawn), inkOf(own), &ink);
+        QVERIFY(ink > 100);
+        QVERIFY2(differ * 50 < ink, qPrintable(QStringLiteral("%1 of %2").arg(differ).arg(ink)));
+        // The last line's ink ends above the box's bottom edge.
+        const QImage in = inkOf(drawn);
+        for (int x = 0; x < in.width(); ++x) QVERIFY(!in.constScanLine(in.height() - 1)[x]);
+    }
+
+    // A closing mark that would fall at the start of a line takes the character
+    // before it along; an opening mark at a line's end goes to the next.
+    void japaneseBreaks_data() {
+        QTest::addColumn<QString>("mark");
+        for (const char* m :
+             {"。", "、", "」", "）", "！", "？", "ー", "っ", "ょ", "・", "「", "（"})
+            QTest::newRow(m) << QString::fromUtf8(m);
+    }
+    void japaneseBreaks() {
+        QFETCH(QString, mark);
+        TextBox* t = w->txt1[1];
+        const QFontMetricsF fm(t->font(), t);
+        const double width = t->width() - 2 * TextBox::kMargin;
+        // A closing mark just past the first line's end; an opening one just at it.
+        const bool opening = kOpening.contains(mark);
+        const QString next = opening ? mark + QStringLiteral("い") : mark;
+        QString run;
+        while (fm.horizontalAdvance(run + next) <= width) run += QStringLiteral("あ");
+        const QString text = run + next + QStringLiteral("う");
+        t->setText(text);
+        const auto& lines = t->shownText().lines();
+        QVERIFY(lines.size() >= 2);
+        QString joined;
+        for (const auto& line : lines) joined += line.text;
+        QCOMPARE(joined, text);
+        QVERIFY2(!kClosing.contains(lines[1].text.front()), qPrintable(lines[1].text));
+        QVERIFY2(!kOpening.contains(lines[0].text.back()), qPrintable(lines[0].text));
+        QVERIFY(fm.horizontalAdvance(lines[0].text) <= width + 0.01);
+    }
+
+    // A text too long for its box with the font at hand is set smaller; the box
+    // stays as laid out.
+    void tooLongTextFitsItsBox() {
+        TextBox* t = w->txt1[3];
+        const QRect before = t->geometry();
+        QString text;
+        for (int i = 0; i < 2; ++i) text += helpText(3) + QStringLiteral("\r\n");
+        t->setText(text);
+        QCOMPARE(t->geometry(), before);
+        QVERIFY(t->shownText().height() <= t->height() - 2 * TextBox::kMargin);
+        QVERIFY(t->shownText().lineHeight() < emOf(t->font()));
     }
 };
 

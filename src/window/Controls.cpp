@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -217,7 +218,16 @@ void TextBox::paintEvent(QPaintEvent*) {
 
 void TextBox::layOut() {
     // The box's own size: a hidden box's viewport hears of it only when shown.
-    m_shown.set(m_text, font(), contentsRect().width() - 2 * kMargin);
+    const double width = contentsRect().width() - 2 * kMargin;
+    const double room = contentsRect().height() - 2 * kMargin;
+    // The box keeps its laid-out size; a text too long for it (a font with wider
+    // glyphs than the layout's) is set a quarter point smaller until it fits.
+    QFont f = font();
+    m_shown.set(m_text, f, width);
+    while (m_shown.height() > room && f.pointSizeF() > kSmallestPoints) {
+        f.setPointSizeF(f.pointSizeF() - 0.25);
+        m_shown.set(m_text, f, width);
+    }
     viewport()->update();
 }
 
@@ -244,13 +254,6 @@ void TextBox::focusOutEvent(QFocusEvent* event) {
 void TextBox::setText(const QString& text) {
     m_text = text;
     layOut();
-    // Taller downward while the window has room, then upward.
-    const int needed = int(std::ceil(m_shown.height())) + 2 * kMargin;
-    const QRect r = geometry();
-    if (needed <= contentsRect().height()) return;
-    const int grown = needed + r.height() - contentsRect().height();
-    const int floor = parentWidget() ? parentWidget()->height() : r.top() + grown;
-    setGeometry(r.left(), std::max(0, std::min(r.top(), floor - grown)), r.width(), grown);
 }
 
 void TextBox::mouseReleaseEvent(QMouseEvent* event) {
@@ -286,12 +289,28 @@ ClassicText Label::shownText() const {
     return shown;
 }
 
+QFont Label::shownFont() const {
+    QFont f = font();
+    if (wordWrap() || text().isEmpty()) return f;
+    const double wide = QFontMetricsF(f, this).horizontalAdvance(text());
+    if (wide <= contentsRect().width()) return f;
+    // Narrowed, not cut: the glyphs drawn condensed, a pixel clear of each side.
+    const double room = contentsRect().width() - 2;
+    for (int stretch = int(std::floor(100.0 * room / wide)); stretch > 50; --stretch) {
+        f.setStretch(stretch);
+        if (QFontMetricsF(f, this).horizontalAdvance(text()) <= room) break;
+    }
+    return f;
+}
+
 void Label::paintEvent(QPaintEvent* e) {
-    if (!wordWrap()) return QLabel::paintEvent(e);
-    const ClassicText shown = shownText();
+    const QFont f = shownFont();
+    if (!wordWrap() && f == font()) return QLabel::paintEvent(e);
     QPainter p(this);
     p.setPen(palette().color(foregroundRole()));
-    shown.draw(p, contentsRect().topLeft());
+    if (wordWrap()) return shownText().draw(p, contentsRect().topLeft());
+    p.setFont(f);
+    p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, text());
 }
 
 void Label::mousePressEvent(QMouseEvent* e) {

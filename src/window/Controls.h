@@ -57,12 +57,12 @@ class TextBox : public QPlainTextEdit {
     int Index() const { return m_index; }
     // Text exactly as assigned, CR LF line breaks included.
     const QString& Text() const { return m_text; }
-    // A text longer than the box makes it taller (never shorter), so that it all
-    // shows: downward while the window has room, then upward.
+    // The box keeps its size; the text is set smaller only if it cannot fit.
     void setText(const QString& text);
     // The text as it is laid out and drawn inside the margin.
     const ClassicText& shownText() const { return m_shown; }
     static constexpr int kMargin = 1;
+    static constexpr double kSmallestPoints = 6;
 
   signals:
     void Click(int Index);
@@ -93,6 +93,9 @@ class Label : public QLabel {
     void setCaption(const QString& text);
     // A word-wrapped label's text as it is laid out and drawn.
     ClassicText shownText() const;
+    // The font a one-line caption is drawn with: its own, or condensed to the
+    // box's width for a caption that would not fit.
+    QFont shownFont() const;
 
   protected:
     // Word-wrapped text is laid out as in the classic toolkit; one line is Qt's.

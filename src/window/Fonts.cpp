@@ -2,13 +2,12 @@
 
 #include <QStringList>
 
-// The classic Japanese UI fonts advance half-width characters by half an em and
-// full-width ones by a whole em, and the layout's boxes are sized for that. IPA
-// Gothic's glyphs have exactly those advances; its proportional sister and Noto
-// do not, and would clip, so they only stand in where IPA Gothic is missing.
+// Both classic faces are proportional, and the layout's boxes are sized for
+// proportional text: IPA P Gothic (fonts-ipafont-gothic) stands in first; the
+// fixed-pitch IPA Gothic and Noto only where it is missing.
 void registerFontSubstitutes() {
     if (!QFont::substitutes(QStringLiteral("MS UI Gothic")).isEmpty()) return; // once
-    const QStringList fallbacks = {QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic"),
+    const QStringList fallbacks = {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
                                    QStringLiteral("Noto Sans CJK JP")};
     QFont::insertSubstitutions(QStringLiteral("MS UI Gothic"), fallbacks);
     QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), fallbacks);
@@ -18,9 +17,8 @@ QFont uiFont(const QString& family, double points) {
     QFont f(family);
     f.setPointSizeF(points);
     f.setWeight(QFont::Normal);
-    // Hinting only vertically: advances stay the font's own, at any screen scale,
-    // and do not round up to whole pixels (which would widen 9.75 pt half-width
-    // characters from 6.5 to 7 pixels).
+    // Hinting only vertically: advances stay the font's own at any screen scale
+    // and do not round up to whole pixels, so a line breaks alike at every scale.
     f.setHintingPreference(QFont::PreferVerticalHinting);
     return f;
 }

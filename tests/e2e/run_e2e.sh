@@ -69,8 +69,52 @@ rectangle_marks() {
   [ "$edge" = "$want" ] || fail "${1}marked under the band's left edge $edge, in-range pixels $want"
 }
 type_path() { xdotool type --delay 10 "$1"; xdotool key Return; }
+# help_lines SHOT X Y W H: the help box at logical X,Y,W,H in a screenshot at $scale;
+# prints the first row with ink (in logical pixels from the box's top) and the lines,
+# one em (13 px) each from the top margin, with ink in their middle, e.g. "1 0 2 3".
+help_lines() {
+  local s=$scale
+  convert "$1" -crop "$(($4 * s))x$(($5 * s))+$(($2 * s))+$(($3 * s))" +repage -colorspace Gray \
+    -threshold 50% -negate -scale "1x$(($5 * s))!" -depth 8 txt:- |
+    awk -v s="$s" -v h="$(($5 * s))" -F'[ ,:()]+' 'NR > 1 { ink[$2] = ($4 > 0) } END {
+      first = -1
+      for (y = 0; y < h; y++) if (ink[y] && first < 0) first = y
+      out = int(first / s)
+      for (i = 0; s * (1 + 13 * i + 9) <= h; i++) {
+        on = 0
+        for (y = s * (1 + 13 * i + 4); y < s * (1 + 13 * i + 9); y++) if (ink[y]) on = 1
+        if (on) out = out " " i
+      }
+      print out }'
+}
+# texts_in_their_boxes LABEL SHOT SWAPPED: every help text and the graph's label
+# stands at its laid-out place, in as many lines as laid out, none cut off below.
+texts_in_their_boxes() {
+  local box want got first
+  local -a boxes=("txt1(1) 400 24 201 123|0 2 3 4 5 6 7 8" "txt1(2) 400 160 201 145|0 1 2 3 4 5 6 7 8"
+    "lbl4 19 30 81 66|0 1 2 3") # a label has no margin: its box from a pixel above
+  if [ "$3" = swapped ]; then boxes+=("txt1(0) 208 320 361 94|0 2 3 4 5 6")
+  else boxes+=("txt1(0) 208 320 361 94|0 1 2 3 4 5" "txt1(3) 112 296 49 107|0 1 2 3 4 5"); fi
+  for box in "${boxes[@]}"; do
+    want=${box#*|}; box=${box%|*}
+    # shellcheck disable=SC2086
+    got=$(help_lines "$2" ${box#* })
+    first=${got%% *}
+    [ "${got#* }" = "$want" ] || fail "$1: ${box%% *} shows ink on lines ${got#* }, not $want"
+    [ "$first" -ge 1 ] && [ "$first" -le 3 ] || fail "$1: ${box%% *}'s first ink row $first, not 1 to 3 below its top"
+  done
+}
 xdotool windowfocus --sync "$wid" || true
 shot 1-start
+step="1a the help texts in their boxes"
+scale=1
+texts_in_their_boxes "at the start" "$shots/1-start.png" ""
+step="1b 「戻」 and back: the texts keep their boxes"
+click 91 301
+at 400 400
+shot 1-swapped
+texts_in_their_boxes "after 「戻」" "$shots/1-swapped.png" swapped
+click 91 301
 
 step="2 help texts disappear"
 click 450 60
@@ -180,6 +224,14 @@ app=$!
 wid=$(timeout 30 xdotool search --sync --limit 1 --name '^Pixanta$') || fail "no window at scale 2"
 xdotool windowfocus --sync "$wid" || true
 sleep 0.5
+scale=2
+shot 10-start
+texts_in_their_boxes "scale 2, at the start" "$shots/10-start.png" ""
+click 182 602 # 「戻」
+at 1100 800
+shot 10-swapped
+texts_in_their_boxes "scale 2, after 「戻」" "$shots/10-swapped.png" swapped
+click 182 602 # 「戻」 again: the map is back
 click 900 120 # the help texts go
 click 52 648 # 「開く」
 answer_dialog type_path "$pic"
