@@ -1,5 +1,6 @@
 // Opening a picture, zoom and the sample swap.
 
+#include "JpegFixtures.h"
 #include "Support.h"
 
 #include <QFileDialog>
@@ -117,6 +118,9 @@ class TestImageOps : public QObject {
         QTest::newRow("no picture") << QByteArray("just some text, not a picture");
         QTest::newRow("truncated") << jpg.left(jpg.size() * 2 / 3);
         QTest::newRow("huge declared size") << huge;
+        const QByteArray arith = libjpegFile(patterned(300, 200, 2), true, false);
+        QTest::newRow("arithmetic-coded, cut, an end marker after it")
+            << arith.left(arith.size() / 2) + QByteArray("\xFF\xD9", 2);
         QTest::newRow("empty") << QByteArray();
     }
     void openFails() {

@@ -3,6 +3,7 @@
 
 #include "measure/Picture.h"
 
+#include "JpegFixtures.h"
 #include "MemoryStatus.h"
 
 #include <QBuffer>
@@ -65,6 +66,25 @@ QByteArray withSegment(const QByteArray& jpeg, char marker, const QByteArray& bo
 QByteArray withThumbnail(const QByteArray& jpeg) {
     return withSegment(jpeg, '\xE1',
                        QByteArray("Exif\0\0MM\0*\0\0\0\x08", 14) + jpegOf(noisy(40, 30, 3), false));
+}
+
+// djpeg's decode (its defaults: the accurate integer transform, smooth upsampling)
+// as RGB32; a null image when djpeg refuses the file or is missing.
+QImage djpegDecode(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("djpeg"), {QStringLiteral("-ppm"), path});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) return {};
+    const QByteArray ppm = p.readAllStandardOutput();
+    QImage img;
+    if (!img.loadFromData(ppm, "PPM")) return {};
+    return img.convertToFormat(QImage::Format_RGB32);
+}
+
+// Bytes put in before the first marker found from an offset.
+QByteArray insertedBefore(const QByteArray& j, QByteArrayView marker, qsizetype from,
+                          const QByteArray& bytes) {
+    const qsizetype at = j.indexOf(marker, from);
+    return j.left(at) + bytes + j.mid(at);
 }
 
 // The decode Qt's own reader gives, as RGB32.
@@ -459,6 +479,122 @@ class TestLoad : public QObject {
     void refused() {
         QFETCH(QByteArray, bytes);
         QVERIFY(!picture::load(file(bytes)));
+    }
+
+    // Files that cameras and editors write, on which the decoder only warns about
+    // what it steps over, open with djpeg's pixels, those of the clean file.
+    void harmlessWarningsOpen_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("clean");
+        const QImage img = noisy(301, 203, 7);
+        for (int kind = 0; kind < 3; ++kind) {
+            const QByteArray j = kind == 0   ? jpegOf(img, false)
+                                 : kind == 1 ? jpegOf(img, true)
+                                             : libjpegFile(img, true, false);
+            const QByteArray name = kind == 0   ? "baseline"
+                                    : kind == 1 ? "progressive"
+                                                : "arithmetic";
+            const QByteArray stray("\x00\x12\x34\x56", 4);
+            QTest::newRow(name + ", 4 stray bytes after the start marker")
+                << j.left(2) + stray + j.mid(2) << j;
+            QTest::newRow(name + ", 4 stray bytes before the frame header")
+                << insertedBefore(j,
+                                  QByteArrayView(kind == 1   ? "\xFF\xC2"
+                                                 : kind == 2 ? "\xFF\xC9"
+                                                             : "\xFF\xC0",
+                                                 2),
+                                  2, stray)
+                << j;
+            QTest::newRow(name + ", 4 stray bytes before the first scan")
+                << insertedBefore(j, QByteArrayView("\xFF\xDA", 2), 2, stray) << j;
+            QTest::newRow(name + ", 4 stray bytes before the end marker")
+                << j.left(j.size() - 2) + stray + j.right(2) << j;
+            QTest::newRow(name + ", fill bytes before a marker")
+                << insertedBefore(j, QByteArrayView("\xFF\xDA", 2), 2, QByteArray(5, '\xFF')) << j;
+            QTest::newRow(name + ", two full APP segments and a comment")
+                << withSegment(withSegment(withSegment(j, '\xEF', QByteArray(65533, 'a')), '\xE2',
+                                           QByteArray(65533, '\xFF')),
+                               '\xFE', QByteArray("made by hand"))
+                << j;
+            QTest::newRow(name + ", data after the end marker")
+                << j + QByteArray(70000, '\x5A') + QByteArray("\xFF\xD8\xFF", 3) << j;
+        }
+    }
+    void harmlessWarningsOpen() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, clean);
+        const QString path = file(bytes, "jpg");
+        QString why;
+        const auto got = picture::load(path, &why);
+        QVERIFY2(got, qPrintable(why));
+        const QImage want = djpegDecode(file(clean, "jpg"));
+        QVERIFY(!want.isNull());
+        QCOMPARE(got->convertToFormat(QImage::Format_RGB32), want);
+        const QImage same = djpegDecode(path);
+        if (!same.isNull()) QCOMPARE(same, want);
+    }
+
+    // Files whose data ran out, cut at many points, with and without an end marker
+    // put after the cut: Huffman-coded and arithmetic-coded alike are refused.
+    void cutFilesRefused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QImage img = noisy(640, 480, 9);
+        for (int kind = 0; kind < 4; ++kind) {
+            const bool arithmetic = kind >= 2, progressive = kind % 2 == 1;
+            const QByteArray j = libjpegFile(img, arithmetic, progressive);
+            const QByteArray name = QByteArray(arithmetic ? "arithmetic" : "huffman") +
+                                    (progressive ? " progressive" : " sequential");
+            const qsizetype sos = j.indexOf(QByteArrayView("\xFF\xDA", 2));
+            // An arithmetic-coded scan may end in its last row of blocks, where the
+            // encoder leaves out its final zeros: a cut there cannot be told apart.
+            for (int k = 1; k <= (arithmetic ? 11 : 12); ++k) {
+                const qsizetype at = sos + 20 + (j.size() - 4 - sos - 20) * k / 12;
+                const QByteArray cut = j.left(at);
+                QTest::newRow(name + " cut at " + QByteArray::number(at)) << cut;
+                QTest::newRow(name + " cut at " + QByteArray::number(at) + ", end marker")
+                    << cut + QByteArray("\xFF\xD9", 2);
+            }
+        }
+        // 16 x 16 of data under a header that says 2336 x 32280.
+        QByteArray lying = libjpegFile(noisy(16, 16, 3), true, false);
+        const qsizetype sof = lying.indexOf(QByteArrayView("\xFF\xC9", 2));
+        qToBigEndian<quint16>(32280, lying.data() + sof + 5);
+        qToBigEndian<quint16>(2336, lying.data() + sof + 7);
+        QTest::newRow("arithmetic, header of 75 megapixels over 16 x 16") << lying;
+    }
+    void cutFilesRefused() {
+        QFETCH(QByteArray, bytes);
+        QString why;
+        QVERIFY(!picture::load(file(bytes, "jpg"), &why));
+        QVERIFY(!why.isEmpty());
+    }
+
+    // Whole arithmetic-coded photos open as djpeg decodes them, progressive ones
+    // too, whose refinement scans end early at the next scan's marker.
+    // A smooth picture has no fine detail: its scans of the highest frequencies end
+    // in their first rows.
+    void arithmeticOpens_data() {
+        QTest::addColumn<bool>("progressive");
+        QTest::addColumn<bool>("smooth");
+        QTest::newRow("sequential") << false << false;
+        QTest::newRow("progressive") << true << false;
+        QTest::newRow("progressive, smooth") << true << true;
+    }
+    void arithmeticOpens() {
+        QFETCH(bool, progressive);
+        QFETCH(bool, smooth);
+        QImage img(1000, 700, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(
+                    x, y,
+                    smooth ? qRgb(x * 255 / 999, y * 255 / 699, (x + y) * 255 / 1698)
+                           : qRgb((x * 7 + y) & 0xFF, (x / 3 + y * y / 90) & 0xFF, (x ^ y) & 0xFF));
+        const QString path = file(libjpegFile(img, true, progressive, 75), "jpg");
+        QString why;
+        const auto got = picture::load(path, &why);
+        QVERIFY2(got, qPrintable(why));
+        QCOMPARE(got->convertToFormat(QImage::Format_RGB32), djpegDecode(path));
     }
 
     // No file keeps the caller waiting: a file of two thousand scans is refused quickly.

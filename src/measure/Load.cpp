@@ -12,7 +12,8 @@ namespace {
 enum class Format { Unknown, Jpeg, Png, Gif, Bmp, Tiff, Webp };
 
 Format sniff(const QByteArray& head) {
-    if (head.startsWith("\xFF\xD8\xFF")) return Format::Jpeg;
+    // The start marker alone: stray bytes may come before the next marker.
+    if (head.startsWith("\xFF\xD8")) return Format::Jpeg;
     if (head.startsWith("\x89PNG\r\n\x1A\n")) return Format::Png;
     if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return Format::Gif;
     if (head.startsWith("BM")) return Format::Bmp;

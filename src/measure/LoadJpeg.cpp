@@ -5,8 +5,9 @@
 #include <QtGlobal>
 #include <csetjmp>
 #include <cstdio>
-#include <jerror.h>
 #include <jpeglib.h>
+// After jpeglib.h: which codes jerror.h defines depends on jconfig.h.
+#include <jerror.h>
 
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGB32 rows are written as B, G, R, X bytes");
 
@@ -89,17 +90,61 @@ void errorExit(j_common_ptr cinfo) {
     failWith(cinfo);
 }
 
-// Any warning about the data (cut off, corrupt, out of sequence) refuses the
-// file; trace messages and notes about metadata versions do not.
+// What each of libjpeg's warnings means for the picture. A file opens only when
+// every row was decoded from its own data: a warning that the data ran out, that
+// rows are missing, that the entropy-coded data is corrupt or that the header
+// does not fit the data refuses it. Warnings about bytes and metadata the decoder
+// steps over open it, as djpeg decodes such files to the same pixels.
+struct WarningVerdict {
+    int code;
+    bool opens;
+    const char* reason;
+};
+constexpr WarningVerdict kWarnings[] = {
+    {JWRN_EXTRANEOUS_DATA, true, "stray bytes where a marker was due, stepped over"},
+    {JWRN_JFIF_MAJOR, true, "a JFIF version number only"},
+    {JWRN_ADOBE_XFORM, true, "an Adobe colour-transform code; the colours follow the components"},
+    {JWRN_BOGUS_ICC, true, "a broken ICC profile, which is not used"},
+    {JWRN_JPEG_EOF, false, "the file ends before the picture does"},
+    {JWRN_HIT_MARKER, false, "a scan's data ends early: the rest would be invented"},
+    {JWRN_MUST_RESYNC, false, "a restart marker is missing: rows are lost"},
+    {JWRN_HUFF_BAD_CODE, false, "corrupt Huffman-coded data"},
+    {JWRN_ARITH_BAD_CODE, false, "corrupt arithmetic-coded data"},
+    {JWRN_NOT_SEQUENTIAL, false, "the header's scan parameters do not fit the data"},
+    {JWRN_BOGUS_PROGRESSION, false, "the scans do not build the picture in order"},
+    {JWRN_TOO_MUCH_DATA, false, "more rows asked for than the picture has"},
+};
+
+// Trace messages (level 0 and up) never refuse; an unknown warning does.
 void emitMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;
     const int code = cinfo->err->msg_code;
-    if (code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM) return;
+    for (const WarningVerdict& w : kWarnings)
+        if (w.code == code) {
+            if (w.opens) return;
+            break;
+        }
     failWith(cinfo);
+}
+
+// Arithmetic-coded data may legally end before a scan does (the decoder then
+// reads zeros), but a file whose end comes before a scan's last row has been cut
+// or lies in its header: those rows would be invented. A scan's data that ends at
+// the next scan's marker is a refinement's zeros and is sound.
+[[noreturn]] void endedEarly(j_decompress_ptr d) {
+    auto* err = reinterpret_cast<ErrorManager*>(d->err);
+    qsnprintf(err->message, sizeof err->message, "the file ends at row %u of %u of a scan",
+              d->input_iMCU_row * unsigned(d->max_v_samp_factor) * DCTSIZE, d->image_height);
+    std::longjmp(err->jump, 1);
+}
+bool endsBeforeScan(const jpeg_decompress_struct& d) {
+    return d.input_scan_number > 0 && d.unread_marker == JPEG_EOI &&
+           d.input_iMCU_row < d.total_iMCU_rows;
 }
 
 void progress(j_common_ptr cinfo) {
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (endsBeforeScan(*d)) endedEarly(d);
     if (d->input_scan_number > kMaxScans) {
         auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
         qsnprintf(err->message, sizeof err->message, "more than %d scans", kMaxScans);
@@ -169,6 +214,7 @@ bool decode(Job& job) {
         auto* row = job.image.scanLine(int(cinfo.output_scanline));
         JSAMPROW rows[1] = {row};
         if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
+        if (endsBeforeScan(cinfo)) endedEarly(&cinfo);
         if (cmyk) {
             // Inverted (Adobe) CMYK, folded into RGB as Qt's reader does, in place
             // from the left: each pixel's four bytes become its BGRX bytes.
