@@ -4,11 +4,14 @@
 #include "Support.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 
 namespace {
 
@@ -190,10 +193,40 @@ class TestImageOps : public QObject {
                                                 encoded(solid(11, 13, qRgb(9, 8, 7)), "BMP"))
                                     : dir.filePath(QStringLiteral("typed but missing.jpg"));
         const QImage look = w->picMain->Image();
+        QDir(dir.path()).mkpath(QStringLiteral("a folder"));
+        const QString big =
+            writeFile(dir.filePath(QStringLiteral("a big one.bmp")),
+                      encoded(solid(700, 520, qRgb(1, 2, 3)), "BMP")); // over 1000 KB
         QStringList filters, buttons;
+        QString defaultFilter;
+        QMap<QString, QStringList> rows; // name -> size, type, date as shown
+        QStringList cut;                 // cells narrower than their text
         QFileDialog::FileMode mode = QFileDialog::AnyFile;
         int messages = 0;
         QTimer poll;
+        // The rows of the detail view, once the folder has been read.
+        auto readRows = [&](QFileDialog* dlg) {
+            auto* tree = dlg->findChild<QTreeView*>();
+            if (!tree) return true;
+            QAbstractItemModel* m = tree->model();
+            const QModelIndex root = tree->rootIndex();
+            if (m->rowCount(root) < 3) return false;
+            dlg->resize(900, 500);
+            QApplication::processEvents();
+            const QFontMetrics fm(tree->font());
+            const int margin = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+            for (int r = 0; r < m->rowCount(root); ++r) {
+                QStringList cells;
+                for (int c = 1; c < 4; ++c) {
+                    const QString text = m->index(r, c, root).data().toString();
+                    cells << text;
+                    if (tree->header()->sectionSize(c) < fm.horizontalAdvance(text) + margin)
+                        cut << text;
+                }
+                rows[m->index(r, 0, root).data().toString()] = cells;
+            }
+            return true;
+        };
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -204,7 +237,9 @@ class TestImageOps : public QObject {
             auto* dlg = qobject_cast<QFileDialog*>(modal);
             if (dlg && !buttons.isEmpty()) return dlg->reject(); // still open: give up
             if (!dlg) return;
+            if (!readRows(dlg)) return; // the folder is still being read
             filters = dlg->nameFilters();
+            defaultFilter = dlg->selectedNameFilter();
             mode = dlg->fileMode();
             for (auto* b : dlg->findChildren<QPushButton*>()) buttons << b->text();
             if (auto* name = dlg->findChild<QLineEdit*>()) {
@@ -215,10 +250,39 @@ class TestImageOps : public QObject {
         });
         poll.start(20);
         w->CommonDialog1.scriptedAnswer = nullptr;
+        w->CommonDialog1.FileName = big; // the dialog opens in the test's folder
         w->cmdHiraku_Click();
         poll.stop();
+        // The layout's filter first, the default; then every format the program
+        // opens, and every file.
+        const QString classic = QStringLiteral("jpg･gif･bmpファイル (*.jpg *.jpeg *.gif *.bmp)");
+        QCOMPARE(defaultFilter, classic);
         QCOMPARE(filters,
-                 QStringList(QStringLiteral("jpg･gif･bmpファイル (*.jpg *.jpeg *.gif *.bmp)")));
+                 QStringList({classic,
+                              QStringLiteral("すべての画像 (*.jpg *.jpeg *.jpe *.jfif "
+                                             "*.png *.gif *.bmp *.dib *.tif *.tiff *.webp)"),
+                              QStringLiteral("すべてのファイル (*)")}));
+        // Sizes, types and dates as a Japanese desktop shows them, under any locale,
+        // each column wide enough for what it shows.
+        QVERIFY2(rows.contains(QStringLiteral("a big one.bmp")), qPrintable(rows.keys().join(',')));
+        const QStringList file = rows[QStringLiteral("a big one.bmp")];
+        const qint64 kb = (QFileInfo(big).size() + 1023) / 1024;
+        QCOMPARE(file[0],
+                 QStringLiteral("%1,%2 KB").arg(kb / 1000).arg(kb % 1000, 3, 10, QLatin1Char('0')));
+        QVERIFY2(!file[1].contains(QStringLiteral("image"), Qt::CaseInsensitive) &&
+                     file[1].contains(QStringLiteral("BMP")),
+                 qPrintable(file[1]));
+        const QDateTime modified = QFileInfo(big).lastModified();
+        QCOMPARE(file[2], QStringLiteral("%1/%2/%3 %4:%5")
+                              .arg(modified.date().year())
+                              .arg(modified.date().month(), 2, 10, QLatin1Char('0'))
+                              .arg(modified.date().day(), 2, 10, QLatin1Char('0'))
+                              .arg(modified.time().hour(), 2, 10, QLatin1Char('0'))
+                              .arg(modified.time().minute(), 2, 10, QLatin1Char('0')));
+        QCOMPARE(rows[QStringLiteral("a folder")],
+                 QStringList({QString(), QStringLiteral("フォルダー"),
+                              rows[QStringLiteral("a folder")][2]}));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('|'))));
         QCOMPARE(mode, QFileDialog::ExistingFiles); // several files may be chosen
         QCOMPARE(w->CommonDialog1.Flags, 524800L);
         QCOMPARE(messages, 0);
@@ -232,6 +296,31 @@ class TestImageOps : public QObject {
         // Qt's own texts in Japanese: 開く and キャンセル, not Open and Cancel.
         QVERIFY2(buttons.join(QLatin1Char(' ')).contains(QStringLiteral("キャンセル")),
                  qPrintable(buttons.join(QLatin1Char(' '))));
+    }
+
+    // The same dialog under locales that are not Japanese: the system's locale
+    // is read once, at start, so the test runs again in a child process.
+    void realDialogUnderOtherLocales_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("C.UTF-8") << QStringLiteral("C.UTF-8");
+        QTest::newRow("en_US.UTF-8") << QStringLiteral("en_US.UTF-8");
+        QTest::newRow("de_DE.UTF-8") << QStringLiteral("de_DE.UTF-8");
+    }
+    void realDialogUnderOtherLocales() {
+        if (qEnvironmentVariableIsSet("PIXANTA_LOCALE_CHILD")) QSKIP("the child itself");
+        QFETCH(QString, locale);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"LC_ALL", "LANG", "LANGUAGE"})
+            env.insert(QString::fromLatin1(name), locale);
+        env.insert(QStringLiteral("PIXANTA_LOCALE_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("realDialog")});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray out = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 out.constData());
     }
 
     // A double-click on 「小」 shrinks once; 「大」, whose handler is Click, clicks

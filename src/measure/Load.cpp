@@ -75,6 +75,13 @@ std::optional<QImage> readWithQt(QFile& file, const char* format, QString* why) 
 
 } // namespace
 
+QStringList usualNamePatterns() {
+    return {QStringLiteral("*.jpg"),  QStringLiteral("*.jpeg"), QStringLiteral("*.jpe"),
+            QStringLiteral("*.jfif"), QStringLiteral("*.png"),  QStringLiteral("*.gif"),
+            QStringLiteral("*.bmp"),  QStringLiteral("*.dib"),  QStringLiteral("*.tif"),
+            QStringLiteral("*.tiff"), QStringLiteral("*.webp")};
+}
+
 bool looksLikePicture(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && sniff(file.peek(8)) != Format::Unknown;

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace picture {
@@ -21,6 +22,9 @@ constexpr bool fits(qint64 width, qint64 height) {
 // when it is missing, not a picture, too large, cut off or corrupt. An empty path
 // is the empty picture.
 std::optional<QImage> load(const QString& path, QString* why = nullptr);
+
+// The names such files usually have, as file-dialog patterns ("*.jpg", ...).
+QStringList usualNamePatterns();
 
 // True when the file starts like one of those formats (its name aside).
 bool looksLikePicture(const QString& path);

@@ -2,6 +2,11 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
+#include <QTreeView>
 
 namespace {
 // Qt's dialog, less its own checks: like the classic one with these flags it
@@ -21,17 +26,49 @@ class OpenDialog : public QFileDialog {
         QDialog::accept();
     }
 };
-} // namespace
 
-QStringList CommonDialog::qtNameFilters() const {
+// The size, type and date columns as a Japanese desktop shows them, under any
+// locale: Qt takes sizes and dates from the system's locale, and has no Japanese
+// name for a folder.
+class JapaneseColumns : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() == 0)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        const QLocale ja(QLocale::Japanese, QLocale::Japan);
+        switch (index.column()) {
+        case 1: // whole kilobytes, rounded up, as the classic dialog counts them
+            if (info.isDir()) return QString();
+            return QStringLiteral("%1 KB").arg(ja.toString((info.size() + 1023) / 1024));
+        case 2:
+            if (info.isDir()) return QStringLiteral("フォルダー");
+            return QIdentityProxyModel::data(index, role).toString().trimmed();
+        case 3:
+            return ja.toString(info.lastModified(), QStringLiteral("yyyy/MM/dd HH:mm"));
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+};
+
+// "description|patterns|..." as Qt's "description (*.a *.b)".
+QStringList qtFilters(const QString& filter) {
     QStringList out;
-    const QStringList parts = Filter.split(QLatin1Char('|'));
+    const QStringList parts = filter.split(QLatin1Char('|'));
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
         out << QStringLiteral("%1 (%2)").arg(parts[i], patterns.trimmed());
     }
     return out;
+}
+} // namespace
+
+QStringList CommonDialog::qtNameFilters() const {
+    return qtFilters(Filter) + qtFilters(MoreFilters);
 }
 
 bool CommonDialog::ShowOpen(QWidget* parent) {
@@ -47,6 +84,15 @@ bool CommonDialog::ShowOpen(QWidget* parent) {
                                                             : QFileDialog::ExistingFile);
         const QStringList filters = qtNameFilters();
         if (!filters.isEmpty()) dialog.setNameFilters(filters);
+        dialog.setProxyModel(new JapaneseColumns(&dialog));
+        // Each column as wide as what it shows; the name takes the rest.
+        if (auto* details = dialog.findChild<QTreeView*>()) {
+            QHeaderView* header = details->header();
+            header->setStretchLastSection(false);
+            header->setSectionResizeMode(0, QHeaderView::Stretch);
+            for (int column = 1; column < 4; ++column)
+                header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
         if (!FileName.isEmpty()) dialog.selectFile(FileName);
         if (dialog.exec() == QDialog::Accepted) chosen = dialog.chosen;
     }

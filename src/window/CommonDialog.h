@@ -22,6 +22,9 @@ class CommonDialog {
 
     // Filter as Qt's dialog takes it: "description (*.a *.b)".
     QStringList qtNameFilters() const;
+    // Offered after Filter's entries, whose first stays the default: the same
+    // "description|patterns|" form.
+    QString MoreFilters;
 
     // Answers ShowOpen instead of a real dialog (scripted sessions): the chosen
     // files, or an empty list for a cancel.

@@ -115,6 +115,10 @@ void frm1::buildLayout() {
     picSub1->setAutoSize(true);
     picSub1->hide();
 
+    // After the open command's own filter: every format the program opens, every file.
+    CommonDialog1.MoreFilters = QStringLiteral("すべての画像|%1|すべてのファイル|*|")
+                                    .arg(picture::usualNamePatterns().join(QLatin1Char(';')));
+
     lblPath = new Label(this);
     place(lblPath, 1680, 3960, 936, 228);
     lblPath->setFrameShape(QFrame::Box);

@@ -11,6 +11,8 @@ void prepareApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Pixanta"));
     // The whole interface is Japanese, whatever the system's locale: Qt's dialog,
     // its buttons and the scroll bars' menus too.
+    // Qt's other Japanese texts (a file's type) follow the default locale.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     static bool translated = false;
     if (!translated) {
         translated = true;
