@@ -2,6 +2,7 @@
 // scan prints for the same file and settings, bad files, exit statuses, shards,
 // odd names and a long list through standard input.
 
+#include "MemoryStatus.h"
 #include "Support.h"
 #include "measure/Result.h"
 
@@ -316,11 +317,7 @@ class TestCli : public QObject {
         getrusage(RUSAGE_CHILDREN, &use);
         // Held whole, the 10,000 pictures would be 6.4 GB. The address sanitizer's
         // shadow and quarantine add a few hundred MB of their own.
-#if defined(__SANITIZE_ADDRESS__)
-        constexpr long limitKb = 1024 * 1024;
-#else
-        constexpr long limitKb = 150 * 1024;
-#endif
+        constexpr long limitKb = kAddressSanitizer ? 1024 * 1024 : 150 * 1024;
         QVERIFY2(use.ru_maxrss < limitKb, qPrintable(QString::number(use.ru_maxrss)));
     }
 };

@@ -90,7 +90,7 @@ class TestHostile : public QObject {
         QCOMPARE(answer.answered, 1);
         const QSize last = w->picMain->Picture().size();
         QVERIFY(qint64(last.width()) * last.height() <= picture::kMaxPixels);
-        QVERIFY(qint64(last.width()) * last.height() * 1.21 > picture::kMaxPixels);
+        QVERIFY(double(qint64(last.width()) * last.height()) * 1.21 > double(picture::kMaxPixels));
         // Halves round to even, as every conversion to a whole number here does.
         const QSize half(int(std::nearbyint(last.width() * 0.5)),
                          int(std::nearbyint(last.height() * 0.5)));

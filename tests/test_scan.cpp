@@ -373,6 +373,24 @@ class TestScan : public QObject {
         sameEndState();
     }
 
+    // Rows longer than the counting core's block, of widths that are no multiple
+    // of sixteen, with marks and without.
+    void wideRowsMatchPerPixel_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("mark");
+        for (int width : {2049, 2051, 4113})
+            for (bool mark : {false, true})
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1%2").arg(width).arg(mark ? ", marks" : "")))
+                    << width << mark;
+    }
+    void wideRowsMatchPerPixel() {
+        QFETCH(int, width);
+        QFETCH(bool, mark);
+        scanBoth(patterned(width, 3, 6), ScanSetup{QRect(), 2, 40, 200, mark});
+        sameEndState();
+    }
+
     // Every 24-bit colour, counted and marked by the counting core (one thread)
     // against the test's own densities: each channel, with and without a mask,
     // on an area whose rows start off any 16-byte line and end in a part of one.
@@ -586,7 +604,8 @@ class TestScan : public QObject {
         };
         const long before = statusKb("RssAnon:");
         scan(1, 160, 230);
-        QVERIFY2(statusKb("RssAnon:") - before < pictureKb / 3,
+        QVERIFY2(statusKb("RssAnon:") - before <
+                     pictureKb / 3 + (kAddressSanitizer ? pictureKb / 4 : 0),
                  qPrintable(QString::number(statusKb("RssAnon:") - before)));
         QCOMPARE(w->kazu, inRange(1, 160, 230));
         QVERIFY(w->picMain->Image().constBits() == pic.constBits()); // still shared: no copy

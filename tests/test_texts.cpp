@@ -222,11 +222,12 @@ class TextChecks : public QObject {
                     qPrintable(
                         QStringLiteral("%1 wide in %2: %3").arg(inkWidth).arg(width).arg(ink)));
                 QVERIFY2(
-                    !kClosing.contains(line.text.front()) || joined.isEmpty(),
+                    line.text.isEmpty() || !kClosing.contains(line.text.front()) ||
+                        joined.isEmpty(),
                     qPrintable(
                         QStringLiteral("a line starts with a closing mark: %1").arg(line.text)));
                 QVERIFY2(
-                    !kOpening.contains(ink.back()) ||
+                    ink.isEmpty() || !kOpening.contains(ink.back()) ||
                         joined.size() + line.text.size() == paragraph.size(),
                     qPrintable(
                         QStringLiteral("a line ends with an opening mark: %1").arg(line.text)));

@@ -13,7 +13,7 @@ class Bytes {
     explicit Bytes(QFile& file) : m_file(file) {}
     bool get(quint8& out) {
         if (m_at == m_end && !refill()) return false;
-        out = m_buf[m_at++];
+        out = m_buf[size_t(m_at++)];
         return true;
     }
     bool skip(qint64 n) {

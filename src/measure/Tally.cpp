@@ -101,8 +101,8 @@ void tallyKernel(PixelRows px, MarkRows marks, const TallyArea& area, Histogram2
             for (size_t d = 0; d < 256; ++d) hist[d] += p[d], p[d] = 0;
     };
     // Flush before any 32-bit partial count could wrap.
-    const int rowsPerFlush =
-        std::max(1, int((std::numeric_limits<std::uint32_t>::max() / 4) / std::max(1, width)));
+    const int rowsPerFlush = std::max(
+        1, int((std::numeric_limits<std::uint32_t>::max() / 4) / unsigned(std::max(1, width))));
     for (int y = area.top, n = 0; y < area.bottom; ++y, ++n) {
         if (n == rowsPerFlush) flush(), n = 0;
         const QRgb* row = px.row(y) + area.left;

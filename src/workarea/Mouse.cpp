@@ -15,7 +15,7 @@ void frm1::picMain_MouseDown(int, int Shift, float X, float Y) {
     if (Shift & 1) { // selection press: the undo copy comes back
         picMain->Cls();
         picMain->setPicture(picSub1->Image());
-        const QPoint corner = picMain->reachEdges(QPoint(CInt(X), CInt(Y)));
+        const QPoint corner = picMain->reachEdges(QPoint(CInt(double(X)), CInt(double(Y))));
         Xf = Integer(corner.x());
         Yf = Integer(corner.y());
         haniSwth = kOn;
@@ -24,15 +24,15 @@ void frm1::picMain_MouseDown(int, int Shift, float X, float Y) {
         clearSelection();
     } else { // pen press: the current look becomes the undo copy
         picSub1->setPicture(picMain->Image());
-        Xa = CInt(X);
-        Ya = CInt(Y);
+        Xa = CInt(double(X));
+        Ya = CInt(double(Y));
         kakuSwth = kOn;
     }
 }
 
 void frm1::picMain_MouseMove(int, int Shift, float X, float Y) {
-    Xm = CInt(X);
-    Ym = CInt(Y);
+    Xm = CInt(double(X));
+    Ym = CInt(double(Y));
     if (haniSwth == kOn && (Shift & 1)) { // rubber band
         picMain->Cls();
         picMain->setDrawMode(PictureBox::XorPen);
@@ -41,8 +41,8 @@ void frm1::picMain_MouseMove(int, int Shift, float X, float Y) {
         picMain->setDrawWidth(1);
         ReadPixel(); // after the old band is gone, before the new one is drawn
         // Over the picture, never in it: no scan, probe, undo copy or zoom reads it.
-        picMain->setOutline(Xf, Yf, X, Y);
-        const QPoint corner = picMain->reachEdges(QPoint(CInt(X), CInt(Y)));
+        picMain->setOutline(Xf, Yf, double(X), double(Y));
+        const QPoint corner = picMain->reachEdges(QPoint(CInt(double(X)), CInt(double(Y))));
         Xn = Integer(corner.x());
         Yn = Integer(corner.y());
     } else if (kakuSwth == kOn && hutsa > 0) { // pen
@@ -51,10 +51,10 @@ void frm1::picMain_MouseMove(int, int Shift, float X, float Y) {
         picMain->setForeColor(nuriro);
         picMain->setDrawWidth(hutsa);
         if (hajiSwth == kOff) {
-            picMain->Line(X, Y, X, Y); // the stroke's first dot
+            picMain->Line(double(X), double(Y), double(X), double(Y)); // the stroke's first dot
             hajiSwth = kOn;
         } else {
-            picMain->LineTo(X, Y);
+            picMain->LineTo(double(X), double(Y));
         }
     } else { // probe, with the density mark on the ruler strip
         ReadPixel();
@@ -70,8 +70,8 @@ void frm1::picMain_MouseUp(int, int, float X, float Y) {
     kakuSwth = kOff;
     hajiSwth = kOff;
     // At the corner pressed, as the press stored it.
-    const QPoint at = picMain->reachEdges(QPoint(CInt(X), CInt(Y)));
-    const bool edge = at != QPoint(CInt(X), CInt(Y));
+    const QPoint at = picMain->reachEdges(QPoint(CInt(double(X)), CInt(double(Y))));
+    const bool edge = at != QPoint(CInt(double(X)), CInt(double(Y)));
     if (edge ? at == QPoint(Xf, Yf) : double(X) == double(Xf) && double(Y) == double(Yf))
         clearSelection();
 }
