@@ -7,12 +7,18 @@
 #include "measure/Result.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +37,56 @@ Run measure(const QStringList& args, const QByteArray& input = {}) {
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+// Runs the program with arguments given as bytes (names need not be UTF-8).
+Run measureBytes(const QByteArrayList& args) {
+    QStringList hex = {QStringLiteral("-c"),
+                       QStringLiteral("import os,sys; os.execv(sys.argv[1], [sys.argv[1]] + "
+                                      "[bytes.fromhex(a) for a in sys.argv[2:]])"),
+                       QStringLiteral(MEASURE_BINARY)};
+    for (const QByteArray& a : args) hex << QString::fromLatin1(a.toHex());
+    QProcess p;
+    p.start(QStringLiteral("python3"), hex);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+// The rows of CSV or TSV output, read by Python's csv module.
+QList<QStringList> tableRows(const QString& out, char separator) {
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import csv,json,sys; print(json.dumps(list(csv.reader(sys.stdin, "
+                            "delimiter=sys.argv[1]))))"),
+             QString(QLatin1Char(separator))});
+    p.write(out.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished();
+    QList<QStringList> rows;
+    for (const auto& r : QJsonDocument::fromJson(p.readAllStandardOutput()).array())
+        rows << r.toVariant().toStringList();
+    return rows;
+}
+
+// The bytes a printed path names: \xHH is a byte, \\ a backslash.
+QByteArray nameBytes(const QString& printed) {
+    const QByteArray u = printed.toUtf8();
+    QByteArray out;
+    for (qsizetype i = 0; i < u.size(); ++i) {
+        if (u[i] == '\\' && i + 1 < u.size() && u[i + 1] == '\\') {
+            out += '\\';
+            ++i;
+        } else if (u[i] == '\\' && i + 3 < u.size() && u[i + 1] == 'x') {
+            out += char(u.mid(i + 2, 2).toInt(nullptr, 16));
+            i += 3;
+        } else {
+            out += u[i];
+        }
+    }
+    return out;
 }
 
 QList<QJsonObject> jsonRows(const QString& out) {
@@ -319,6 +375,191 @@ class TestCli : public QObject {
         // shadow and quarantine add a few hundred MB of their own.
         constexpr long limitKb = kAddressSanitizer ? 1024 * 1024 : 150 * 1024;
         QVERIFY2(use.ru_maxrss < limitKb, qPrintable(QString::number(use.ru_maxrss)));
+    }
+    // The first write that fails ends the run with a message and status 3; what
+    // the reader got before it are whole rows.
+    void writeFailuresEndTheRun_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("full disk") << QStringLiteral("full");
+        QTest::newRow("closed") << QStringLiteral("closed");
+        QTest::newRow("reader gone, SIGPIPE ignored") << QStringLiteral("pipe");
+    }
+    void writeFailuresEndTheRun() {
+        QFETCH(QString, how);
+        const QString p =
+            fixture(QStringLiteral("small.bmp"), encoded(patterned(30, 20, 2), "BMP"));
+        QProcess proc;
+        if (how == QLatin1String("full")) proc.setStandardOutputFile(QStringLiteral("/dev/full"));
+        if (how == QLatin1String("closed"))
+            proc.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+        // The list stays open: a run that went on measuring would never end. A
+        // signal ignored stays ignored in the programs the shell starts.
+        const QStringList run = {QStringLiteral(MEASURE_BINARY), QStringLiteral("--files-from"),
+                                 QStringLiteral("-")};
+        if (how == QLatin1String("pipe"))
+            proc.start(QStringLiteral("bash"),
+                       QStringList{QStringLiteral("-c"),
+                                   QStringLiteral("trap '' PIPE; \"$@\" | head -n 2; exit "
+                                                  "${PIPESTATUS[0]}"),
+                                   QStringLiteral("bash")}
+                           << run);
+        else
+            proc.start(run[0], run.mid(1));
+        QVERIFY(proc.waitForStarted());
+        QByteArray names;
+        for (int i = 0; i < 3000; ++i) names += p.toLocal8Bit() + '\n';
+        proc.write(names);
+        QVERIFY2(proc.waitForFinished(20000), "still running after its output failed");
+        QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(proc.exitCode(), 3);
+        const QString err = QString::fromLocal8Bit(proc.readAllStandardError());
+        QVERIFY2(err.startsWith(QStringLiteral("pixanta-measure: cannot write the output: ")),
+                 qPrintable(err));
+        if (how == QLatin1String("pipe")) {
+            const QList<QByteArray> lines = proc.readAllStandardOutput().split('\n');
+            QCOMPARE(lines.size(), 3); // head's two lines, each whole
+            QCOMPARE(lines[1], p.toLocal8Bit() + ",30,20,avg,0,255,600,600,1.000000,100.00,");
+        }
+    }
+
+    // Links that lead back: each real folder is walked once, the loop named once.
+    void walkVisitsEachFolderOnce_data() {
+        QTest::addColumn<QStringList>("links"); // "link=target" under the walked folder
+        QTest::addColumn<int>("reported");
+        QTest::newRow("a folder links to itself") << QStringList{QStringLiteral("a/self=.")} << 1;
+        QTest::newRow("two folders link to each other")
+            << QStringList{QStringLiteral("a/to-b=../b"), QStringLiteral("b/to-a=../a")} << 2;
+        QTest::newRow("a link up to the top") << QStringList{QStringLiteral("a/top=..")} << 1;
+        QTest::newRow("two links to one folder")
+            << QStringList{QStringLiteral("x1=a"), QStringLiteral("x2=a")} << 2;
+    }
+    void walkVisitsEachFolderOnce() {
+        QFETCH(QStringList, links);
+        QFETCH(int, reported);
+        QTemporaryDir top;
+        QDir(top.path()).mkpath(QStringLiteral("a"));
+        QDir(top.path()).mkpath(QStringLiteral("b"));
+        const QByteArray bmp = encoded(solid(4, 3, qRgb(9, 9, 9)), "BMP");
+        for (const char* f : {"a/1.bmp", "b/2.bmp", "3.bmp"})
+            writeFile(top.filePath(QString::fromLatin1(f)), bmp);
+        for (const QString& l : links)
+            QVERIFY(
+                ::symlink(
+                    l.section(QLatin1Char('='), 1).toLocal8Bit().constData(),
+                    top.filePath(l.section(QLatin1Char('='), 0, 0)).toLocal8Bit().constData()) ==
+                0);
+        const Run r = measure({QStringLiteral("-r"), QStringLiteral("--format"),
+                               QStringLiteral("jsonl"), top.path()});
+        QCOMPARE(r.status, 0);
+        QStringList real;
+        for (const auto& row : jsonRows(r.out))
+            real << QFileInfo(row[QStringLiteral("path")].toString()).canonicalFilePath();
+        real.sort();
+        QStringList want;
+        for (const char* f : {"3.bmp", "a/1.bmp", "b/2.bmp"})
+            want << QFileInfo(top.filePath(QString::fromLatin1(f))).canonicalFilePath();
+        want.sort();
+        QCOMPARE(real, want);
+        QCOMPARE(r.err.count(QStringLiteral("folder already walked")), reported);
+    }
+
+    // FIFOs and devices are told by their kind and never opened: an error row each.
+    void specialFilesNeverOpened() {
+        QTemporaryDir top;
+        const QByteArray fifo = top.filePath(QStringLiteral("pipe.jpg")).toLocal8Bit();
+        QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+        QVERIFY(::symlink(fifo.constData(),
+                          top.filePath(QStringLiteral("link to pipe")).toLocal8Bit()) == 0);
+        QVERIFY(::symlink("/dev/zero", top.filePath(QStringLiteral("zero")).toLocal8Bit()) == 0);
+        writeFile(top.filePath(QStringLiteral("real.bmp")),
+                  encoded(solid(2, 2, qRgb(1, 2, 3)), "BMP"));
+        for (const QStringList& args :
+             {QStringList{top.path()},
+              QStringList{QString::fromLocal8Bit(fifo), top.filePath(QStringLiteral("zero"))}}) {
+            const Run r =
+                measure(QStringList{QStringLiteral("--format"), QStringLiteral("jsonl")} << args);
+            QCOMPARE(r.status, 1); // a hang would fail at the timeout, with -1
+            int special = 0, measured = 0;
+            for (const auto& row : jsonRows(r.out)) {
+                if (row[QStringLiteral("error")].toString() == QLatin1String("not a file"))
+                    ++special;
+                else if (row[QStringLiteral("total")].toInt() == 4)
+                    ++measured;
+            }
+            QCOMPARE(special, args.size() == 1 ? 3 : 2);
+            QCOMPARE(measured, args.size() == 1 ? 1 : 0);
+        }
+    }
+
+    // Every name the system gives is measured and printed by the rule in --help.
+    void namesAsBytes_data() {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("csv") << QStringLiteral("csv");
+        QTest::newRow("tsv") << QStringLiteral("tsv");
+        QTest::newRow("jsonl") << QStringLiteral("jsonl");
+    }
+    void namesAsBytes() {
+        QFETCH(QString, format);
+        QTemporaryDir top;
+        const QByteArray folder = top.path().toLocal8Bit() + '/';
+        const QByteArrayList names = {"latin1 \xE9t\xE9.bmp",         "back\\slash.bmp",
+                                      "\xE6\x97\xA5\xE6\x9C\xAC.bmp", "cut \xE6\x97.bmp",
+                                      "lone \x80 and \xC0\xAF.bmp",   "\\x41 literal.bmp"};
+        const QByteArray bmp = encoded(solid(3, 2, qRgb(7, 7, 7)), "BMP");
+        QByteArrayList paths;
+        for (const QByteArray& n : names) {
+            paths << folder + n;
+            const int fd = ::open((folder + n).constData(), O_WRONLY | O_CREAT, 0600);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, bmp.constData(), size_t(bmp.size())), ssize_t(bmp.size()));
+            ::close(fd);
+        }
+        std::sort(paths.begin(), paths.end());
+        const QByteArrayList how = {"--format", format.toLatin1()};
+        for (const QByteArrayList& args : {how + QByteArrayList{folder}, how + paths}) {
+            const Run r = measureBytes(args);
+            QCOMPARE(r.status, 0);
+            QByteArrayList printed;
+            if (format == QLatin1String("jsonl")) {
+                for (const auto& row : jsonRows(r.out)) {
+                    QCOMPARE(row[QStringLiteral("total")].toInt(), 6);
+                    printed << nameBytes(row[QStringLiteral("path")].toString());
+                }
+            } else {
+                const auto rows = tableRows(r.out, format == QLatin1String("csv") ? ',' : '\t');
+                QVERIFY(!rows.isEmpty());
+                for (qsizetype i = 1; i < rows.size(); ++i) {
+                    QCOMPARE(rows[i][7], QStringLiteral("6"));
+                    printed << nameBytes(rows[i][0]);
+                }
+            }
+            QCOMPARE(printed, paths);
+        }
+        for (const QByteArray& path : paths) ::unlink(path.constData()); // Qt can't name them
+    }
+
+    // From standard input, a row leaves as soon as its file is done, not when
+    // the next name arrives.
+    void listRowsLeaveAtOnce() {
+        const QString p =
+            fixture(QStringLiteral("quick.bmp"), encoded(solid(5, 5, qRgb(3, 3, 3)), "BMP"));
+        QProcess proc;
+        proc.start(QStringLiteral(MEASURE_BINARY),
+                   {QStringLiteral("--files-from"), QStringLiteral("-")});
+        QVERIFY(proc.waitForStarted());
+        QByteArray got;
+        for (int round = 1; round <= 2; ++round) {
+            proc.write(p.toLocal8Bit() + '\n');
+            QElapsedTimer wait;
+            wait.start();
+            while (got.count('\n') < round + 1 && wait.elapsed() < 10000 &&
+                   proc.waitForReadyRead(10000))
+                got += proc.readAllStandardOutput();
+            QCOMPARE(got.count('\n'), round + 1); // header and a row each
+        }
+        proc.closeWriteChannel();
+        QVERIFY(proc.waitForFinished());
+        QCOMPARE(proc.exitCode(), 0);
     }
 };
 

@@ -1,21 +1,24 @@
 #include "cli/Batch.h"
 
+#include "cli/Feed.h"
+
 #include "measure/Picture.h"
 #include "measure/Record.h"
 #include "measure/Result.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,10 +54,54 @@ QStringList columns(const Options& o) {
     return c;
 }
 
+// A name as bytes, printed as UTF-8: a byte outside valid UTF-8 becomes \xHH and
+// a backslash \\, so that the text names exactly one file.
+QString printable(const QByteArray& name) {
+    QString out;
+    const auto* b = reinterpret_cast<const unsigned char*>(name.constData());
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n;) {
+        // The length of a well-formed sequence at i, or 0 (RFC 3629's table).
+        int len = 0;
+        const unsigned c = b[i];
+        auto cont = [&](qsizetype k, unsigned lo = 0x80, unsigned hi = 0xBF) {
+            return i + k < n && b[i + k] >= lo && b[i + k] <= hi;
+        };
+        if (c < 0x80)
+            len = 1;
+        else if (c >= 0xC2 && c <= 0xDF && cont(1))
+            len = 2;
+        else if (c == 0xE0 && cont(1, 0xA0) && cont(2))
+            len = 3;
+        else if (((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) && cont(1) && cont(2))
+            len = 3;
+        else if (c == 0xED && cont(1, 0x80, 0x9F) && cont(2))
+            len = 3;
+        else if (c == 0xF0 && cont(1, 0x90) && cont(2) && cont(3))
+            len = 4;
+        else if (c >= 0xF1 && c <= 0xF3 && cont(1) && cont(2) && cont(3))
+            len = 4;
+        else if (c == 0xF4 && cont(1, 0x80, 0x8F) && cont(2) && cont(3))
+            len = 4;
+        if (len == 0) {
+            out += QLatin1String("\\x") +
+                   QString::number(c, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            ++i;
+        } else if (c == '\\') {
+            out += QLatin1String("\\\\");
+            ++i;
+        } else {
+            out += QString::fromUtf8(name.constData() + i, len);
+            i += len;
+        }
+    }
+    return out;
+}
+
 // The row's fields; an empty string is an empty number.
 QStringList fields(const FileResult& r, const Options& o) {
     const bool ok = r.error.isEmpty();
-    QStringList f = {r.path, ok ? QString::number(r.width) : QString(),
+    QStringList f = {printable(r.path), ok ? QString::number(r.width) : QString(),
                      ok ? QString::number(r.height) : QString(),
                      QString::fromLatin1(channelWord(o.channel))};
     for (const auto& [lo, hi] : o.ranges) {
@@ -98,94 +145,35 @@ QString tsvField(QString s) {
     return s;
 }
 
-// The inputs in order: named files as they are, folders walked in name order
-// with their pictures told by content, then the list file, read as it goes.
-class Inputs {
-  public:
-    explicit Inputs(const Options& o) : m_o(o) {
-        for (const QString& p : o.paths) m_pending.push_back(p);
-        if (!o.filesFrom.isEmpty()) {
-            if (o.filesFrom == QLatin1String("-"))
-                m_list.open(stdin, QIODevice::ReadOnly);
-            else {
-                m_list.setFileName(o.filesFrom);
-                m_list.open(QIODevice::ReadOnly);
-            }
-        }
-    }
-    bool listFailed() const { return !m_o.filesFrom.isEmpty() && !m_list.isOpen(); }
-
-    // The next path, or nullopt at the end.
-    std::optional<QString> next() {
-        for (;;) {
-            if (!m_pending.empty()) {
-                const QString p = m_pending.front();
-                m_pending.pop_front();
-                if (QFileInfo(p).isDir()) {
-                    expand(p);
-                    continue;
-                }
-                return p;
-            }
-            if (!m_list.isOpen()) return std::nullopt;
-            const std::optional<QString> line = readEntry();
-            if (!line) return std::nullopt;
-            if (!line->isEmpty()) return line;
-        }
-    }
-
-  private:
-    void expand(const QString& dir) {
-        QDir d(dir);
-        const auto entries = d.entryInfoList(
-            QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-        std::deque<QString> found;
-        for (const QFileInfo& e : entries) {
-            if (e.isDir()) {
-                if (m_o.recursive) found.push_back(e.filePath());
-            } else if (picture::looksLikePicture(e.filePath())) {
-                found.push_back(e.filePath());
-            }
-        }
-        m_pending.insert(m_pending.begin(), found.begin(), found.end());
-    }
-
-    std::optional<QString> readEntry() {
-        QByteArray bytes;
-        char c = 0;
-        const char end = m_o.nulSeparated ? '\0' : '\n';
-        bool any = false;
-        while (m_list.getChar(&c)) {
-            any = true;
-            if (c == end) break;
-            bytes.append(c);
-        }
-        if (!any) return std::nullopt;
-        if (!m_o.nulSeparated && bytes.endsWith('\r')) bytes.chop(1);
-        return QString::fromLocal8Bit(bytes);
-    }
-
-    const Options& m_o;
-    std::deque<QString> m_pending;
-    QFile m_list;
-};
-
 } // namespace
 
-FileResult measureFile(const QString& path, const Options& o) {
+FileResult measureFile(const QByteArray& path, const Options& o) {
     FileResult r;
     r.path = path;
+    auto fail = [&r](const QString& why) {
+        r.error = why;
+        return r;
+    };
+    // Its kind told before it is opened: a FIFO or a device would block or never end.
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return fail(errno == ENOENT || errno == ENOTDIR ? QStringLiteral("no such file")
+                                                        : QStringLiteral("cannot be read"));
+    if (!S_ISREG(st.st_mode)) return fail(QStringLiteral("not a file"));
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(QStringLiteral("cannot be read"));
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(QStringLiteral("not a file")); // swapped since it was looked at
+    }
     QString why;
-    const auto loaded = picture::load(path, &why);
-    if (!loaded || loaded->isNull()) {
-        r.error = why.isEmpty() ? QStringLiteral("not a picture") : why;
-        return r;
-    }
+    const auto loaded = picture::read(file, &why);
+    if (!loaded || loaded->isNull())
+        return fail(why.isEmpty() ? QStringLiteral("not a picture") : why);
     const QImage img = picture::flattened(*loaded);
-    if (img.isNull()) {
-        r.error = QStringLiteral("no memory for the picture");
-        return r;
-    }
+    if (img.isNull()) return fail(QStringLiteral("no memory for the picture"));
     r.width = img.width();
     r.height = img.height();
     r.hist = countArea(img, o.channel, o.rect);
@@ -222,53 +210,86 @@ QString resultLine(const FileResult& r, const Options& o) {
     return out.join(QLatin1Char(o.format == Options::Format::Tsv ? '\t' : ','));
 }
 
-int runBatch(const Options& o, QTextStream& out, bool progress) {
+int runBatch(const Options& o, Output& out, bool progress) {
     const int jobs = o.jobs > 0 ? o.jobs : std::max(1, QThread::idealThreadCount());
-    // Files run on a pool of their own; the count within a file uses the global one.
-    QThreadPool files;
-    files.setMaxThreadCount(jobs);
-    QThreadPool::globalInstance()->setMaxThreadCount(jobs);
+    QThreadPool::globalInstance()->setMaxThreadCount(jobs); // the count within a file
 
-    Inputs inputs(o);
-    if (inputs.listFailed()) {
-        std::fprintf(stderr, "pixanta-measure: cannot read %s\n", qPrintable(o.filesFrom));
+    auto failedWrite = [&out] {
+        std::fprintf(stderr, "pixanta-measure: cannot write the output: %s\n",
+                     qPrintable(out.reason()));
+        return 3;
+    };
+    if (o.format != Options::Format::Jsonl && !out.write(headerLine(o).toUtf8() + '\n'))
+        return failedWrite();
+
+    // A file's result, filled in by its task; rows leave in input order.
+    struct Slot {
+        std::optional<FileResult> result;
+    };
+    Meeting meeting;
+    std::deque<std::shared_ptr<Slot>> running;
+    QThreadPool files; // after the meeting: its tasks are done before it goes
+    files.setMaxThreadCount(jobs);
+    Feed feed(o, meeting);
+    if (feed.listFailed()) {
+        std::fprintf(stderr, "pixanta-measure: cannot read %s: %s\n", o.filesFrom.constData(),
+                     std::strerror(errno));
         return 1;
     }
-    if (o.format != Options::Format::Jsonl) out << headerLine(o) << '\n';
-    out.flush();
 
-    std::deque<QFuture<FileResult>> running;
     qint64 index = 0, done = 0;
     int status = 0;
-    bool more = true;
     QElapsedTimer clock;
     clock.start();
     const auto window = size_t(jobs) * 4; // results waiting their turn, at most
-    while (more || !running.empty()) {
-        while (more && running.size() < window) {
-            const std::optional<QString> p = inputs.next();
-            if (!p) {
-                more = false;
-                break;
-            }
+    std::unique_lock lock(meeting.m);
+    for (;;) {
+        while (running.size() < window) {
+            std::optional<Entry> e = feed.take();
+            if (!e) break;
             if (index++ % o.shardCount != o.shardIndex) continue;
-            running.push_back(
-                QtConcurrent::run(&files, [path = *p, &o] { return measureFile(path, o); }));
+            auto slot = std::make_shared<Slot>();
+            running.push_back(slot);
+            if (!e->error.isEmpty()) {
+                FileResult r;
+                r.path = e->path;
+                r.error = e->error;
+                slot->result = std::move(r);
+                continue;
+            }
+            files.start([slot, path = e->path, &o, &meeting] {
+                FileResult r = measureFile(path, o);
+                {
+                    std::lock_guard g(meeting.m);
+                    slot->result = std::move(r);
+                }
+                meeting.cv.notify_all();
+            });
         }
-        if (running.empty()) break;
-        const FileResult r = running.front().result();
-        running.pop_front();
-        if (!r.error.isEmpty()) status = 1;
-        out << resultLine(r, o) << '\n';
-        out.flush();
-        ++done;
-        if (progress) {
-            const double s = double(clock.elapsed()) / 1000;
-            std::fprintf(stderr, "\r%lld files, %.1f files/s%s", static_cast<long long>(done),
-                         s > 0 ? double(done) / s : 0.0, more ? "" : ", listing done");
-            std::fflush(stderr);
+        if (!running.empty() && running.front()->result) {
+            const FileResult r = std::move(*running.front()->result);
+            running.pop_front();
+            const bool more = !feed.ended();
+            lock.unlock();
+            if (!r.error.isEmpty()) status = 1;
+            if (!out.write(resultLine(r, o).toUtf8() + '\n')) {
+                files.clear();
+                return failedWrite();
+            }
+            ++done;
+            if (progress) {
+                const double s = double(clock.elapsed()) / 1000;
+                std::fprintf(stderr, "\r%lld files, %.1f files/s%s", static_cast<long long>(done),
+                             s > 0 ? double(done) / s : 0.0, more ? "" : ", listing done");
+                std::fflush(stderr);
+            }
+            lock.lock();
+            continue;
         }
+        if (running.empty() && feed.ended()) break;
+        meeting.cv.wait(lock);
     }
+    lock.unlock();
     if (progress) std::fprintf(stderr, "\n");
-    return status;
+    return feed.readFailed() ? 1 : status;
 }

@@ -24,7 +24,9 @@ QString usageText() {
         "Input:\n"
         "  PATH...              picture files and folders; folders are walked in name\n"
         "                       order and their pictures recognised by content\n"
-        "  -r, --recursive      walk folders recursively\n"
+        "  -r, --recursive      walk folders recursively; links are followed, each\n"
+        "                       folder is walked once, and one reached again (a link\n"
+        "                       loop) is named on standard error and skipped\n"
         "  --files-from F       read one path per line from F (- is standard input)\n"
         "  -0, --null           paths in --files-from are separated by NUL bytes\n"
         "\n"
@@ -40,6 +42,11 @@ QString usageText() {
         "  --format F           csv, tsv or jsonl (default csv, with a header)\n"
         "                       columns: path, width, height, channel, lo, hi, count,\n"
         "                       total, ratio, percent, error\n"
+        "                       a path is printed as UTF-8; each byte of a name that\n"
+        "                       is not valid UTF-8 is written \\xHH (two hex digits)\n"
+        "                       and a backslash is written \\\\, so every printed path\n"
+        "                       names one file; FIFOs, sockets and devices are never\n"
+        "                       opened: their row says \"not a file\"\n"
         "  --progress, --quiet  force progress on standard error on or off (default:\n"
         "                       on when standard error is a terminal)\n"
         "\n"
@@ -52,10 +59,11 @@ QString usageText() {
         "  --version            the version\n"
         "\n"
         "Exit status: 0 when every file was measured, 1 when some could not be, 2 for\n"
-        "bad options.\n");
+        "bad options, 3 when the output could not be written (the run stops at the\n"
+        "first failed write and says why; the rows written before it are whole).\n");
 }
 
-std::optional<Options> parseOptions(const QStringList& args, QString* error) {
+std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) {
     Options o;
     auto fail = [error](const QString& text) -> std::optional<Options> {
         if (error) *error = text;
@@ -63,9 +71,9 @@ std::optional<Options> parseOptions(const QStringList& args, QString* error) {
     };
     bool onlyPaths = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        QString arg = args[i];
+        QString arg = QString::fromLocal8Bit(args[i]);
         if (onlyPaths || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
-            o.paths << arg;
+            o.paths << args[i];
             continue;
         }
         if (arg == QLatin1String("--")) {
@@ -73,17 +81,24 @@ std::optional<Options> parseOptions(const QStringList& args, QString* error) {
             continue;
         }
         // --name=value and --name value
-        QString value;
+        QByteArray rawValue; // a file name stays as its bytes
         bool inlineValue = false;
         if (arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('='))) {
-            value = arg.section(QLatin1Char('='), 1);
+            rawValue = args[i].mid(args[i].indexOf('=') + 1);
             arg = arg.section(QLatin1Char('='), 0, 0);
             inlineValue = true;
         }
-        auto take = [&](QString* out) {
-            if (inlineValue) return *out = value, true;
+        const QString value = QString::fromLocal8Bit(rawValue);
+        auto takeRaw = [&](QByteArray* out) {
+            if (inlineValue) return *out = rawValue, true;
             if (i + 1 >= args.size()) return false;
             *out = args[++i];
+            return true;
+        };
+        auto take = [&](QString* out) {
+            QByteArray raw;
+            if (!takeRaw(&raw)) return false;
+            *out = QString::fromLocal8Bit(raw);
             return true;
         };
         QString v;
@@ -96,7 +111,7 @@ std::optional<Options> parseOptions(const QStringList& args, QString* error) {
         } else if (arg == QLatin1String("-0") || arg == QLatin1String("--null")) {
             o.nulSeparated = true;
         } else if (arg == QLatin1String("--files-from")) {
-            if (!take(&o.filesFrom)) return fail(QStringLiteral("--files-from needs a file"));
+            if (!takeRaw(&o.filesFrom)) return fail(QStringLiteral("--files-from needs a file"));
         } else if (arg == QLatin1String("--channel")) {
             if (!take(&v)) return fail(QStringLiteral("--channel needs avg, red, green or blue"));
             if (v == QLatin1String("avg") || v == QLatin1String("average"))
@@ -168,7 +183,7 @@ std::optional<Options> parseOptions(const QStringList& args, QString* error) {
         } else if (arg == QLatin1String("--quiet") || arg == QLatin1String("-q")) {
             o.progress = false;
         } else {
-            return fail(QStringLiteral("unknown option '%1'").arg(args[i]));
+            return fail(QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(args[i])));
         }
         if (inlineValue && arg != QLatin1String("--histogram") &&
             arg != QLatin1String("--files-from") && arg != QLatin1String("--channel") &&

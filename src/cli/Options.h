@@ -3,6 +3,7 @@
 
 #include "measure/Tally.h"
 
+#include <QByteArrayList>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -11,9 +12,9 @@
 #include <vector>
 
 struct Options {
-    QStringList paths;
+    QByteArrayList paths; // as the system gives names: bytes, not always UTF-8
     bool recursive = false;
-    QString filesFrom; // "-" for standard input
+    QByteArray filesFrom; // "-" for standard input
     bool nulSeparated = false;
     Channel channel = Channel::Average;
     std::vector<std::pair<int, int>> ranges; // inclusive; none given means 0-255
@@ -28,6 +29,6 @@ struct Options {
 
 // Parses the arguments after the program's name; on a bad option, nullopt and a
 // one-line message that names it.
-std::optional<Options> parseOptions(const QStringList& args, QString* error);
+std::optional<Options> parseOptions(const QByteArrayList& args, QString* error);
 
 QString usageText();

@@ -2,31 +2,41 @@
 
 #include "cli/Batch.h"
 #include "cli/Options.h"
+#include "cli/Output.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    // A closed standard output is found before anything else can take its number.
+    if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) {
+        std::fputs("pixanta-measure: cannot write the output: standard output is closed\n", stderr);
+        return 3;
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pixanta-measure"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PIXANTA_VERSION));
+    QByteArrayList args; // as given: names need not be UTF-8
+    for (int i = 1; i < argc; ++i) args << QByteArray(argv[i]);
     QString error;
-    const auto options = parseOptions(QCoreApplication::arguments().mid(1), &error);
+    const auto options = parseOptions(args, &error);
     if (!options) {
         std::fprintf(stderr, "pixanta-measure: %s\n\n%s", qPrintable(error),
                      qPrintable(usageText()));
         return 2;
     }
-    if (options->help) {
-        std::fputs(qPrintable(usageText()), stdout);
-        return 0;
+    Output out(STDOUT_FILENO);
+    bool written = true;
+    if (options->help) written = out.write(usageText().toUtf8());
+    if (options->version) written = out.write("pixanta-measure " PIXANTA_VERSION "\n");
+    if (!written) {
+        std::fprintf(stderr, "pixanta-measure: cannot write the output: %s\n",
+                     qPrintable(out.reason()));
+        return 3;
     }
-    if (options->version) {
-        std::printf("pixanta-measure %s\n", PIXANTA_VERSION);
-        return 0;
-    }
-    QTextStream out(stdout);
+    if (options->help || options->version) return 0;
     const bool progress = options->progress.value_or(isatty(STDERR_FILENO) != 0);
     return runBatch(*options, out, progress);
 }

@@ -82,9 +82,8 @@ QStringList usualNamePatterns() {
             QStringLiteral("*.tiff"), QStringLiteral("*.webp")};
 }
 
-bool looksLikePicture(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && sniff(file.peek(8)) != Format::Unknown;
+bool startsLikePicture(const QByteArray& head) {
+    return sniff(head) != Format::Unknown;
 }
 
 QImage flattened(const QImage& picture, QRgb background) {
@@ -100,16 +99,25 @@ QImage flattened(const QImage& picture, QRgb background) {
 }
 
 std::optional<QImage> load(const QString& path, QString* why) {
+    if (path.isEmpty()) return QImage(); // no file: the empty picture
     auto fail = [why](const QString& reason) -> std::optional<QImage> {
         if (why) *why = reason;
         return std::nullopt;
     };
-    if (path.isEmpty()) return QImage(); // no file: the empty picture
+    // Told by its kind before it is opened: a FIFO or device would block or never end.
     const QFileInfo info(path);
     if (!info.exists()) return fail(QStringLiteral("no such file"));
     if (!info.isFile()) return fail(QStringLiteral("not a file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot be read"));
+    return read(file, why);
+}
+
+std::optional<QImage> read(QFile& file, QString* why) {
+    auto fail = [why](const QString& reason) -> std::optional<QImage> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
     const QByteArray head = file.peek(12);
     if (head.isEmpty()) return fail(QStringLiteral("empty file"));
     switch (sniff(head)) {

@@ -2,6 +2,7 @@
 // Reading picture files: a file is read whole by its decoder or refused, and
 // nothing larger than the decoded picture is ever held.
 
+#include <QFile>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -23,11 +24,14 @@ constexpr bool fits(qint64 width, qint64 height) {
 // is the empty picture.
 std::optional<QImage> load(const QString& path, QString* why = nullptr);
 
+// The same for a file already open for reading (by a caller that checked its kind).
+std::optional<QImage> read(QFile& file, QString* why = nullptr);
+
 // The names such files usually have, as file-dialog patterns ("*.jpg", ...).
 QStringList usualNamePatterns();
 
-// True when the file starts like one of those formats (its name aside).
-bool looksLikePicture(const QString& path);
+// True when a file's first bytes (12 are enough) start one of those formats.
+bool startsLikePicture(const QByteArray& head);
 
 // The form every picture is measured in: RGB32, transparent pixels shown over
 // the background colour (the work area's is white).
