@@ -5,6 +5,7 @@
 
 #include "JpegFixtures.h"
 #include "MemoryStatus.h"
+#include "PilDecode.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <webp/decode.h>
 #include <zlib.h>
 
 namespace {
@@ -88,6 +90,39 @@ QByteArray insertedBefore(const QByteArray& j, QByteArrayView marker, qsizetype 
 }
 
 // The decode Qt's own reader gives, as RGB32.
+// A RIFF chunk: its name, its size, its payload padded to an even length.
+QByteArray riffChunk(const char* name, const QByteArray& payload) {
+    QByteArray c(name, 4);
+    char size[4];
+    qToLittleEndian<quint32>(quint32(payload.size()), size);
+    c += QByteArray(size, 4) + payload;
+    if (payload.size() % 2) c += '\0';
+    return c;
+}
+
+QByteArray le24(int v) {
+    const char b[3] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF)};
+    return QByteArray(b, 3);
+}
+
+// An animated WebP on a canvas: one frame per still WebP given (its image chunks
+// reused), placed at an even offset, the first over the transparent canvas.
+QByteArray animatedWebp(QSize canvas, const QList<std::pair<QPoint, QByteArray>>& frames) {
+    QByteArray body = riffChunk("VP8X", QByteArray(1, '\x12') + QByteArray(3, '\0') +
+                                            le24(canvas.width() - 1) + le24(canvas.height() - 1));
+    body += riffChunk("ANIM", QByteArray(6, '\0'));
+    for (const auto& [at, still] : frames) {
+        WebPBitstreamFeatures f{};
+        WebPGetFeatures(reinterpret_cast<const uint8_t*>(still.constData()), size_t(still.size()),
+                        &f);
+        const QByteArray image = still.mid(still.mid(12, 4) == "VP8X" ? 30 : 12);
+        body += riffChunk("ANMF", le24(at.x() / 2) + le24(at.y() / 2) + le24(f.width - 1) +
+                                      le24(f.height - 1) + le24(100) + QByteArray(1, '\0') + image);
+    }
+    QByteArray riff = riffChunk("RIFF", "WEBP" + body);
+    return riff;
+}
+
 QImage qtDecode(const QByteArray& bytes) {
     QBuffer buf;
     buf.setData(bytes);
@@ -309,6 +344,63 @@ class TestLoad : public QObject {
         const QImage want = qtDecode(bytes);
         QVERIFY(!want.isNull());
         QCOMPARE(got->convertToFormat(QImage::Format_RGB32), want);
+    }
+
+    // WebP through libwebp: still, lossy, with alpha, and an animation's first frame
+    // on its canvas, each as PIL decodes it.
+    void webpAsPilDecodes_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QImage img = noisy(61, 47, 3);
+        QImage alpha = img.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < alpha.height(); ++y)
+            for (int x = 0; x < alpha.width(); ++x)
+                alpha.setPixel(x, y, (alpha.pixel(x, y) & 0xFFFFFF) | uint((x * 4) & 0xFF) << 24);
+        auto lossy = [](const QImage& i) {
+            QByteArray out;
+            QBuffer buf(&out);
+            buf.open(QIODevice::WriteOnly);
+            i.save(&buf, "WEBP", 80);
+            return out;
+        };
+        QTest::newRow("lossless") << encoded(img, "WEBP");
+        QTest::newRow("lossy") << lossy(img);
+        QTest::newRow("lossless with alpha") << encoded(alpha, "WEBP");
+        QTest::newRow("lossy with alpha") << lossy(alpha);
+        QTest::newRow("lossless with trailing bytes")
+            << encoded(img, "WEBP") + QByteArray(999, 'z');
+        QTest::newRow("animation, frame at an offset")
+            << animatedWebp(QSize(90, 70), {{QPoint(10, 6), encoded(img, "WEBP")},
+                                            {QPoint(0, 0), encoded(noisy(90, 70, 9), "WEBP")}});
+        QTest::newRow("animation, lossy frame with alpha")
+            << animatedWebp(QSize(61, 47), {{QPoint(0, 0), lossy(alpha)}});
+    }
+    void webpAsPilDecodes() {
+        QFETCH(QByteArray, bytes);
+        const QString path = file(bytes, "webp");
+        QString why;
+        const auto got = picture::load(path, &why);
+        QVERIFY2(got, qPrintable(why));
+        const QImage want = pilDecode(path);
+        QVERIFY(!want.isNull());
+        QCOMPARE(got->convertToFormat(QImage::Format_ARGB32), want);
+    }
+
+    // Bytes after the container's declared end are never read: a valid WebP
+    // followed by a GiB of zeros opens at the cost of its picture.
+    void webpTailNotRead() {
+        const QImage img = noisy(64, 64, 8);
+        const QString path = file(encoded(img, "WEBP"), "webp");
+        const QImage want = pilDecode(path);
+        QVERIFY(QFile::resize(path, qint64(1) << 30)); // sparse: no disk is used
+        QVERIFY(resetPeak());
+        const long before = statusKb("VmHWM:");
+        QString why;
+        const auto got = picture::load(path, &why);
+        const long grownKb = statusKb("VmHWM:") - before;
+        QVERIFY2(got, qPrintable(why));
+        QCOMPARE(got->convertToFormat(QImage::Format_ARGB32), want);
+        QVERIFY2(grownKb < 10 * 1024, qPrintable(QString::number(grownKb)));
+        QFile::remove(path);
     }
 
     // Photos stand as the camera meant: each orientation tag turns the stored
@@ -634,6 +726,14 @@ class TestLoad : public QObject {
         qToBigEndian<quint16>(30000, jpg.data() + sof + 5);
         qToBigEndian<quint16>(30000, jpg.data() + sof + 7);
         QTest::newRow("jpeg over the area limit") << jpg << (qint64(1) << 30);
+        const QByteArray frame = encoded(noisy(1, 1, 2), "WEBP");
+        QTest::newRow("animated webp on a 16383 x 16383 canvas")
+            << animatedWebp(QSize(16383, 16383), {{QPoint(0, 0), frame}}) << qint64(0);
+        QTest::newRow("animated webp on a 10000 x 10000 canvas, no frame")
+            << animatedWebp(QSize(10000, 10000), {}) << qint64(0);
+        QByteArray liar = encoded(noisy(8, 8, 2), "WEBP");
+        qToLittleEndian<quint32>(quint32(1) << 30, liar.data() + 4);
+        QTest::newRow("webp declaring a GiB of data") << liar << (qint64(1) << 30) + 8;
     }
     void refusedWithoutReadingWhole() {
         QFETCH(QByteArray, head);

@@ -137,7 +137,7 @@ std::optional<QImage> read(QFile& file, QString* why) {
     case Format::Tiff:
         return readWithQt(file, "tiff", why);
     case Format::Webp:
-        return readWithQt(file, "webp", why);
+        return detail::readWebp(file, why);
     case Format::Unknown:
         break;
     }

@@ -22,4 +22,8 @@ bool gifIsWhole(QFile& file, QString* why);
 // declares (run-length data walked to its end). Reads the file through.
 bool bmpIsWhole(QFile& file, QString* why);
 
+// Decodes a WebP (the first frame of an animation) with libwebp, from no more
+// than the bytes its container declares.
+std::optional<QImage> readWebp(QFile& file, QString* why);
+
 } // namespace picture::detail
