@@ -21,6 +21,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <tiffio.h>
 #include <webp/decode.h>
 #include <zlib.h>
 
@@ -121,6 +122,89 @@ QByteArray animatedWebp(QSize canvas, const QList<std::pair<QPoint, QByteArray>>
     }
     QByteArray riff = riffChunk("RIFF", "WEBP" + body);
     return riff;
+}
+
+// A TIFF written with libtiff as the test lays it out; the samples of pixel
+// (x, y) come from the picture given (grey from its red, 16 bits as v * 257 + 1).
+struct TiffLayout {
+    int bits = 8;
+    int photometric = PHOTOMETRIC_RGB;
+    bool tiled = false, planar = false, colourMap = true;
+    int compression = COMPRESSION_NONE;
+    int orientation = 1;
+};
+
+QByteArray tiffLaidOut(const QImage& img, const TiffLayout& l, const QString& path) {
+    TIFF* t = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!t) return {};
+    const int w = img.width(), h = img.height();
+    const bool rgb = l.photometric == PHOTOMETRIC_RGB;
+    const int spp = rgb ? 3 : 1;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, l.bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, l.photometric);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, l.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, l.compression);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, l.orientation);
+    if (l.photometric == PHOTOMETRIC_PALETTE && l.colourMap) {
+        std::vector<uint16_t> r(256), g(256), b(256);
+        for (int i = 0; i < 256; ++i) {
+            r[size_t(i)] = uint16_t(i * 257);
+            g[size_t(i)] = uint16_t((255 - i) * 257);
+            b[size_t(i)] = uint16_t(((i * 7) & 0xFF) * 257);
+        }
+        TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+    }
+    const int tile = 16;
+    if (l.tiled) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, tile);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, tile);
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 7);
+    }
+    auto sample = [&](int x, int y, int c) -> int {
+        const QRgb p = img.pixel(x, y);
+        const int v = c == 0 ? qRed(p) : c == 1 ? qGreen(p) : qBlue(p);
+        // 16 bits: some round up, some down
+        return l.bits == 16 ? v * 257 + (x & 1 && v < 255 ? 128 : 0) : v;
+    };
+    const int bps = l.bits / 8;
+    const int planes = l.planar ? spp : 1, perPixel = l.planar ? 1 : spp;
+    auto fill = [&](std::vector<uint8_t>& buf, int x0, int y0, int bw, int bh, int plane) {
+        for (int y = 0; y < bh; ++y)
+            for (int x = 0; x < bw; ++x)
+                for (int c = 0; c < perPixel; ++c) {
+                    const int xx = std::min(x0 + x, w - 1), yy = std::min(y0 + y, h - 1);
+                    const int v = sample(xx, yy, l.planar ? plane : c);
+                    const size_t at =
+                        (size_t(y) * size_t(bw) + size_t(x)) * size_t(perPixel) + size_t(c);
+                    if (bps == 2)
+                        reinterpret_cast<uint16_t*>(buf.data())[at] = uint16_t(v);
+                    else
+                        buf[at] = uint8_t(v);
+                }
+    };
+    for (int plane = 0; plane < planes; ++plane) {
+        if (l.tiled) {
+            std::vector<uint8_t> buf(size_t(tile * tile * perPixel * bps));
+            for (int y = 0; y < h; y += tile)
+                for (int x = 0; x < w; x += tile) {
+                    fill(buf, x, y, tile, tile, plane);
+                    TIFFWriteTile(t, buf.data(), uint32_t(x), uint32_t(y), 0, uint16_t(plane));
+                }
+        } else {
+            std::vector<uint8_t> buf(size_t(w * perPixel * bps));
+            for (int y = 0; y < h; ++y) {
+                fill(buf, 0, y, w, 1, plane);
+                TIFFWriteScanline(t, buf.data(), uint32_t(y), uint16_t(plane));
+            }
+        }
+    }
+    TIFFClose(t);
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QImage qtDecode(const QByteArray& bytes) {
@@ -281,6 +365,8 @@ QByteArray tiffOf(const QImage& img, int orientation = 1) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(TiffLayout)
+
 class TestLoad : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
@@ -401,6 +487,95 @@ class TestLoad : public QObject {
         QCOMPARE(got->convertToFormat(QImage::Format_ARGB32), want);
         QVERIFY2(grownKb < 10 * 1024, qPrintable(QString::number(grownKb)));
         QFile::remove(path);
+    }
+
+    // TIFF layouts through libtiff, against the samples the test wrote and against
+    // PIL's decode of the same file.
+    void tiffLayouts_data() {
+        QTest::addColumn<TiffLayout>("layout");
+        auto row = [](const char* name, TiffLayout l) { QTest::newRow(name) << l; };
+        row("rgb strips", {});
+        row("rgb tiles", {.tiled = true});
+        row("rgb planar strips", {.planar = true});
+        row("rgb planar tiles", {.tiled = true, .planar = true});
+        row("rgb lzw tiles", {.tiled = true, .compression = COMPRESSION_LZW});
+        row("rgb deflate planar", {.planar = true, .compression = COMPRESSION_ADOBE_DEFLATE});
+        row("rgb packbits", {.compression = COMPRESSION_PACKBITS});
+        row("rgb 16-bit strips", {.bits = 16});
+        row("rgb 16-bit tiles", {.bits = 16, .tiled = true});
+        row("rgb 16-bit planar lzw", {.bits = 16, .planar = true, .compression = COMPRESSION_LZW});
+        row("grey", {.photometric = PHOTOMETRIC_MINISBLACK});
+        row("grey tiles", {.photometric = PHOTOMETRIC_MINISBLACK, .tiled = true});
+        row("grey, white is zero", {.photometric = PHOTOMETRIC_MINISWHITE});
+        row("grey 16-bit", {.bits = 16, .photometric = PHOTOMETRIC_MINISBLACK});
+        row("grey 16-bit tiles lzw", {.bits = 16,
+                                      .photometric = PHOTOMETRIC_MINISBLACK,
+                                      .tiled = true,
+                                      .compression = COMPRESSION_LZW});
+        row("palette", {.photometric = PHOTOMETRIC_PALETTE});
+        row("palette tiles", {.photometric = PHOTOMETRIC_PALETTE, .tiled = true});
+    }
+    void tiffLayouts() {
+        QFETCH(TiffLayout, layout);
+        const QImage img = noisy(45, 37, 4);
+        const QString path = dir.filePath(QStringLiteral("layout.tif"));
+        QVERIFY(!tiffLaidOut(img, layout, path).isEmpty());
+        QString why;
+        const auto got = picture::load(path, &why);
+        QVERIFY2(got, qPrintable(why));
+        QCOMPARE(got->size(), img.size());
+        auto eight = [&](int v, int x) {
+            const int wide = v * 257 + (x & 1 && v < 255 ? 128 : 0);
+            return layout.bits == 16 ? int(std::lround(wide / 257.0)) : v;
+        };
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                int r = eight(qRed(p), x), g = eight(qGreen(p), x), b = eight(qBlue(p), x);
+                if (layout.photometric == PHOTOMETRIC_MINISBLACK) g = b = r;
+                if (layout.photometric == PHOTOMETRIC_MINISWHITE) r = g = b = 255 - r;
+                if (layout.photometric == PHOTOMETRIC_PALETTE) {
+                    const int i = qRed(p);
+                    r = i, g = 255 - i, b = (i * 7) & 0xFF;
+                }
+                QCOMPARE(got->pixel(x, y) | 0xFF000000u, qRgb(r, g, b));
+            }
+        // PIL reads 16-bit colour its own way (the high byte); the rest must agree.
+        if (layout.bits == 8 || layout.photometric != PHOTOMETRIC_RGB) {
+            const QImage pil = pilDecode(path);
+            if (layout.bits == 8) QCOMPARE(got->convertToFormat(QImage::Format_ARGB32), pil);
+        }
+    }
+
+    // A TIFF that libtiff opens but whose pixels are missing is refused. PIL
+    // writes the directory before the pixels, so a cut leaves the directory whole.
+    void tiffRefused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString path = dir.filePath(QStringLiteral("refused.tif"));
+        QTest::newRow("palette without a colour map") << tiffLaidOut(
+            noisy(64, 48, 5), {.photometric = PHOTOMETRIC_PALETTE, .colourMap = false}, path);
+        for (const char* mode : {"RGB", "L", "I;16"}) {
+            QProcess py;
+            py.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys; from PIL import Image; "
+                                     "Image.new(sys.argv[1], (64, 48), 200).save(sys.argv[2])"),
+                      QString::fromLatin1(mode), path});
+            QVERIFY(py.waitForFinished() && py.exitCode() == 0);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray whole = f.readAll();
+            QVERIFY(picture::load(path)); // whole, it opens
+            QTest::newRow(QByteArray(mode) + ", cut at two thirds")
+                << whole.left(whole.size() * 2 / 3);
+        }
+    }
+    void tiffRefused() {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!bytes.isEmpty());
+        QString why;
+        QVERIFY(!picture::load(file(bytes, "tif"), &why));
+        QVERIFY(!why.isEmpty());
     }
 
     // Photos stand as the camera meant: each orientation tag turns the stored

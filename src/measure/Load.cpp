@@ -34,6 +34,28 @@ QImage upright(QImage img, QImageIOHandler::Transformations t) {
     return img;
 }
 
+// What an EXIF or TIFF orientation tag (1 to 8) asks for.
+QImageIOHandler::Transformations transformationOf(int tag) {
+    switch (tag) {
+    case 2:
+        return QImageIOHandler::TransformationMirror;
+    case 3:
+        return QImageIOHandler::TransformationRotate180;
+    case 4:
+        return QImageIOHandler::TransformationFlip;
+    case 5:
+        return QImageIOHandler::TransformationFlipAndRotate90;
+    case 6:
+        return QImageIOHandler::TransformationRotate90;
+    case 7:
+        return QImageIOHandler::TransformationMirrorAndRotate90;
+    case 8:
+        return QImageIOHandler::TransformationRotate270;
+    default:
+        return QImageIOHandler::TransformationNone;
+    }
+}
+
 // The orientation tag of a file Qt's reader understands; none when it has none.
 QImageIOHandler::Transformations orientationOf(QFile& file, const char* format) {
     if (!file.seek(0)) return QImageIOHandler::TransformationNone;
@@ -134,8 +156,12 @@ std::optional<QImage> read(QFile& file, QString* why) {
     case Format::Bmp:
         if (!detail::bmpIsWhole(file, why)) return std::nullopt;
         return readWithQt(file, "bmp", why);
-    case Format::Tiff:
-        return readWithQt(file, "tiff", why);
+    case Format::Tiff: {
+        int tag = 1;
+        auto img = detail::readTiff(file, &tag, why);
+        if (img) return upright(std::move(*img), transformationOf(tag));
+        return img;
+    }
     case Format::Webp:
         return detail::readWebp(file, why);
     case Format::Unknown:

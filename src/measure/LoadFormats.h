@@ -26,4 +26,8 @@ bool bmpIsWhole(QFile& file, QString* why);
 // than the bytes its container declares.
 std::optional<QImage> readWebp(QFile& file, QString* why);
 
+// Decodes a TIFF's first page with libtiff, its rows as stored; orientation gets
+// the file's orientation tag (1 to 8), to be applied by the caller.
+std::optional<QImage> readTiff(QFile& file, int* orientation, QString* why);
+
 } // namespace picture::detail
