@@ -320,6 +320,32 @@ QByteArray withOrientation(const QByteArray& jpeg, int orientation) {
     return withSegment(jpeg, '\xE1', exif);
 }
 
+// An EXIF segment as cameras lay it out: IFD0 for the main picture, then IFD1
+// for the thumbnail, each with an orientation tag when one is given (0: none).
+QByteArray exifSegment(bool bigEndian, int main, int thumbnail) {
+    auto u16 = [bigEndian](int v) {
+        char b[2];
+        bigEndian ? qToBigEndian<quint16>(quint16(v), b) : qToLittleEndian<quint16>(quint16(v), b);
+        return QByteArray(b, 2);
+    };
+    auto u32 = [bigEndian](quint32 v) {
+        char b[4];
+        bigEndian ? qToBigEndian<quint32>(v, b) : qToLittleEndian<quint32>(v, b);
+        return QByteArray(b, 4);
+    };
+    auto ifd = [&](int orientation, quint32 next) {
+        // A resolution unit first, so the orientation is not the only entry.
+        QByteArray d = u16(orientation ? 2 : 1);
+        d += u16(0x0128) + u16(3) + u32(1) + u16(2) + u16(0);
+        if (orientation) d += u16(0x0112) + u16(3) + u32(1) + u16(orientation) + u16(0);
+        return d + u32(next);
+    };
+    QByteArray tiff = (bigEndian ? QByteArray("MM") : QByteArray("II")) + u16(42) + u32(8);
+    const QByteArray first = ifd(main, 0);
+    tiff += ifd(main, quint32(8 + first.size())) + ifd(thumbnail, 0);
+    return QByteArray("Exif\0\0", 6) + tiff;
+}
+
 // Where a shown pixel comes from in the stored picture, for each orientation tag.
 QPoint storedPoint(int orientation, int x, int y, int w, int h) {
     switch (orientation) {
@@ -603,6 +629,48 @@ class TestLoad : public QObject {
         for (int y = 0; y < shown->height(); ++y)
             for (int x = 0; x < shown->width(); ++x)
                 QCOMPARE(shown->pixel(x, y), stored->pixel(storedPoint(orientation, x, y, w, h)));
+    }
+
+    // The orientation comes from the EXIF segment among every APP1, from the main
+    // picture's IFD0 only, as PIL's exif_transpose turns the same file.
+    void exifOrientationAsPil_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("turn");       // the orientation that applies
+        QTest::addColumn<QByteArray>("pil"); // what PIL reads instead, when not the file
+        const QByteArray plain = jpegOf(noisy(37, 21, 5), false);
+        const QByteArray xmp = QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
+                               "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+        auto app1 = [](const QByteArray& jpeg, const QByteArray& body) {
+            return withSegment(jpeg, '\xE1', body);
+        };
+        // withSegment puts each new segment first: the last added comes first.
+        QTest::newRow("xmp before exif")
+            << app1(app1(plain, exifSegment(false, 6, 0)), xmp) << 6 << QByteArray();
+        QTest::newRow("xmp after exif")
+            << app1(app1(plain, xmp), exifSegment(false, 8, 0)) << 8 << QByteArray();
+        QTest::newRow("orientation only in the thumbnail's ifd")
+            << app1(plain, exifSegment(false, 0, 6)) << 1 << QByteArray();
+        QTest::newRow("main and thumbnail differ")
+            << app1(plain, exifSegment(false, 3, 6)) << 3 << QByteArray();
+        QTest::newRow("big-endian, xmp first")
+            << app1(app1(plain, exifSegment(true, 5, 0)), xmp) << 5 << QByteArray();
+        // PIL refuses stray bytes; the decoder steps over them: as the clean file.
+        const QByteArray clean = app1(plain, exifSegment(false, 7, 2));
+        QTest::newRow("stray bytes before the exif")
+            << clean.left(2) + QByteArray("\x00\x12\x34", 3) + clean.mid(2) << 7 << clean;
+    }
+    void exifOrientationAsPil() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, turn);
+        QFETCH(QByteArray, pil);
+        const QString path = file(bytes, "jpg");
+        QString why;
+        const auto got = picture::load(path, &why);
+        QVERIFY2(got, qPrintable(why));
+        const QImage want = pilDecode(pil.isEmpty() ? path : file(pil, "jpg"), true);
+        QVERIFY(!want.isNull());
+        QCOMPARE(got->size(), turn >= 5 ? QSize(21, 37) : QSize(37, 21));
+        QCOMPARE(got->convertToFormat(QImage::Format_ARGB32), want);
     }
 
     // 16-bit samples become 8 bits as Qt converts them: v / 257 to the nearest.

@@ -56,13 +56,6 @@ QImageIOHandler::Transformations transformationOf(int tag) {
     }
 }
 
-// The orientation tag of a file Qt's reader understands; none when it has none.
-QImageIOHandler::Transformations orientationOf(QFile& file, const char* format) {
-    if (!file.seek(0)) return QImageIOHandler::TransformationNone;
-    QImageReader reader(&file, format);
-    return reader.transformation();
-}
-
 // Qt's reader for the formats whose whole-file check is done apart from it.
 std::optional<QImage> readWithQt(QFile& file, const char* format, QString* why) {
     if (!file.seek(0)) {
@@ -145,7 +138,7 @@ std::optional<QImage> read(QFile& file, QString* why) {
     switch (sniff(head)) {
     case Format::Jpeg: {
         auto img = detail::readJpeg(file, why);
-        if (img) return upright(std::move(*img), orientationOf(file, "jpeg"));
+        if (img) return upright(std::move(*img), transformationOf(detail::jpegOrientation(file)));
         return img;
     }
     case Format::Png:

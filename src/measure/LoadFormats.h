@@ -14,6 +14,9 @@ namespace picture::detail {
 // and upsampling), into an RGB32 picture.
 std::optional<QImage> readJpeg(QFile& file, QString* why);
 
+// The orientation tag (1 to 8) in a JPEG's EXIF segment, for its main picture.
+int jpegOrientation(QFile& file);
+
 // True when the GIF's first image is complete: every row decoded and its data
 // blocks terminated. The file is read through, nothing is kept.
 bool gifIsWhole(QFile& file, QString* why);

@@ -2,6 +2,7 @@
 #include "measure/LoadFormats.h"
 #include "measure/Picture.h"
 
+#include <QtEndian>
 #include <QtGlobal>
 #include <csetjmp>
 #include <cstdio>
@@ -247,6 +248,62 @@ std::optional<QImage> readJpeg(QFile& file, QString* why) {
         return std::nullopt;
     }
     return std::move(job->image);
+}
+
+// The orientation tag (1 to 8) of the main picture: IFD0 of the first APP1 that is
+// an EXIF segment, whatever APP1s (XMP, say) come before it; 1 when there is none.
+// The thumbnail's IFD1 never turns the main picture.
+int jpegOrientation(QFile& file) {
+    if (!file.seek(2)) return 1;
+    for (int segments = 0; segments < 4096; ++segments) {
+        char c = 0;
+        // Stray bytes and fill bytes up to the next marker, as the decoder steps over them.
+        do
+            if (!file.getChar(&c)) return 1;
+        while (c != '\xFF');
+        do
+            if (!file.getChar(&c)) return 1;
+        while (c == '\xFF');
+        const auto marker = uchar(c);
+        if (marker == 0xDA || marker == 0xD9) return 1; // the pixels start: no EXIF before
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0) continue;
+        const QByteArray len = file.read(2);
+        if (len.size() != 2) return 1;
+        const int length = (uchar(len[0]) << 8 | uchar(len[1])) - 2;
+        if (length < 0) return 1;
+        if (marker != 0xE1) {
+            if (!file.seek(file.pos() + length)) return 1;
+            continue;
+        }
+        const QByteArray body = file.read(length);
+        if (!body.startsWith(QByteArrayView("Exif\0\0", 6))) continue;
+        const QByteArray tiff = body.mid(6);
+        if (tiff.size() < 8) return 1;
+        const bool le = tiff.startsWith("II");
+        if (!le && !tiff.startsWith("MM")) return 1;
+        auto u16 = [&](qsizetype at) -> quint32 {
+            if (at < 0 || at + 2 > tiff.size()) return 0;
+            return le ? qFromLittleEndian<quint16>(tiff.constData() + at)
+                      : qFromBigEndian<quint16>(tiff.constData() + at);
+        };
+        auto u32 = [&](qsizetype at) -> quint32 {
+            if (at < 0 || at + 4 > tiff.size()) return 0;
+            return le ? qFromLittleEndian<quint32>(tiff.constData() + at)
+                      : qFromBigEndian<quint32>(tiff.constData() + at);
+        };
+        const qsizetype ifd0 = qsizetype(u32(4));
+        const quint32 count = u16(ifd0);
+        for (quint32 k = 0; k < count; ++k) {
+            const qsizetype e = ifd0 + 2 + qsizetype(k) * 12;
+            if (e + 12 > tiff.size()) break;
+            if (u16(e) == 0x0112 && u16(e + 2) == 3) {
+                const quint32 v = u16(e + 8);
+                return v >= 1 && v <= 8 ? int(v) : 1;
+            }
+        }
+        return 1; // the EXIF segment holds none for the main picture
+    }
+    return 1;
 }
 
 } // namespace picture::detail
