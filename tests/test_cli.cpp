@@ -47,7 +47,7 @@ Run measureBytes(const QByteArrayList& args) {
                        QStringLiteral(MEASURE_BINARY)};
     for (const QByteArray& a : args) hex << QString::fromLatin1(a.toHex());
     QProcess p;
-    p.start(QStringLiteral("python3"), hex);
+    p.start(QStringLiteral("/usr/bin/python3"), hex);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()),
@@ -57,7 +57,7 @@ Run measureBytes(const QByteArrayList& args) {
 // The rows of CSV or TSV output, read by Python's csv module.
 QList<QStringList> tableRows(const QString& out, char separator) {
     QProcess p;
-    p.start(QStringLiteral("python3"),
+    p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral("-c"),
              QStringLiteral("import csv,json,sys; print(json.dumps(list(csv.reader(sys.stdin, "
                             "delimiter=sys.argv[1]))))"),

@@ -50,7 +50,10 @@ int keepError(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
     auto* why = static_cast<QString*>(user);
     if (why->isEmpty()) {
         char text[512];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral" // libtiff's own format
         std::vsnprintf(text, sizeof text, fmt, ap);
+#pragma GCC diagnostic pop
         *why = QString::fromLocal8Bit(text);
     }
     return 1;
