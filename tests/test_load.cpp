@@ -215,6 +215,9 @@ QImage qtDecode(const QByteArray& bytes) {
     return r.read().convertToFormat(QImage::Format_RGB32);
 }
 
+// A progressive JPEG from a scan script.
+QByteArray progressiveWith(std::vector<jpeg_scan_info> script);
+
 // A valid progressive JPEG of nearly two thousand scans: for each component and
 // each AC coefficient, a first scan and nine refinements.
 QByteArray manyScans() {
@@ -225,6 +228,29 @@ QByteArray manyScans() {
             script.push_back({1, {c, 0, 0, 0}, k, k, 0, 9});
             for (int al = 8; al >= 0; --al) script.push_back({1, {c, 0, 0, 0}, k, k, al + 1, al});
         }
+    return progressiveWith(std::move(script));
+}
+
+// A valid progressive JPEG of exactly n scans (66 to 129): the DC scan, one AC
+// scan for each of two components, the third's coefficients one a scan, the
+// first n - 66 of them in two passes of successive approximation.
+QByteArray scansExactly(int n) {
+    std::vector<jpeg_scan_info> script;
+    script.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
+    script.push_back({1, {1, 0, 0, 0}, 1, 63, 0, 0});
+    script.push_back({1, {2, 0, 0, 0}, 1, 63, 0, 0});
+    for (int k = 1; k < 64; ++k) {
+        if (k <= n - 66) {
+            script.push_back({1, {0, 0, 0, 0}, k, k, 0, 1});
+            script.push_back({1, {0, 0, 0, 0}, k, k, 1, 0});
+        } else {
+            script.push_back({1, {0, 0, 0, 0}, k, k, 0, 0});
+        }
+    }
+    return progressiveWith(std::move(script));
+}
+
+QByteArray progressiveWith(std::vector<jpeg_scan_info> script) {
     const QImage img = noisy(64, 64, 5).convertToFormat(QImage::Format_RGB888);
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
@@ -570,6 +596,82 @@ class TestLoad : public QObject {
         if (layout.bits == 8 || layout.photometric != PHOTOMETRIC_RGB) {
             const QImage pil = pilDecode(path);
             if (layout.bits == 8) QCOMPARE(got->convertToFormat(QImage::Format_ARGB32), pil);
+        }
+    }
+
+    // Each documented limit exactly at the limit, and one past it. Plain pictures
+    // compress to little: a 10000 x 10000 grey PNG is about 120 KB.
+    void limits_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("loads");
+        auto grey = [](int w, int h) {
+            QImage img(w, h, QImage::Format_Grayscale8);
+            img.fill(140);
+            return img;
+        };
+        QTest::newRow("png 32767 wide") << encoded(grey(32767, 1), "PNG") << true;
+        QTest::newRow("png 32768 wide") << encoded(grey(32768, 1), "PNG") << false;
+        QTest::newRow("png 32767 high") << encoded(grey(1, 32767), "PNG") << true;
+        QTest::newRow("png 32768 high") << encoded(grey(1, 32768), "PNG") << false;
+        QTest::newRow("png 10000 x 10000") << encoded(grey(10000, 10000), "PNG") << true;
+        QTest::newRow("png 10000 x 10001") << encoded(grey(10000, 10001), "PNG") << false;
+        QTest::newRow("jpeg 32767 wide") << jpegOf(grey(32767, 8), false) << true;
+        QTest::newRow("jpeg 32768 wide") << jpegOf(grey(32768, 8), false) << false;
+        QTest::newRow("jpeg 10000 x 10000") << jpegOf(grey(10000, 10000), false) << true;
+        QTest::newRow("jpeg 10001 x 10000") << jpegOf(grey(10001, 10000), false) << false;
+        QTest::newRow("bmp 32767 high") << encoded(grey(1, 32767), "BMP") << true;
+        QTest::newRow("bmp 32768 high") << encoded(grey(1, 32768), "BMP") << false;
+        const QString tif = dir.filePath(QStringLiteral("limit.tif"));
+        const TiffLayout deflate{.photometric = PHOTOMETRIC_MINISBLACK,
+                                 .compression = COMPRESSION_ADOBE_DEFLATE};
+        QTest::newRow("tiff 32767 wide") << tiffLaidOut(grey(32767, 1), deflate, tif) << true;
+        QTest::newRow("tiff 32768 wide") << tiffLaidOut(grey(32768, 1), deflate, tif) << false;
+        QTest::newRow("tiff 10000 x 10000")
+            << tiffLaidOut(grey(10000, 10000), deflate, tif) << true;
+        QTest::newRow("tiff 10000 x 10001")
+            << tiffLaidOut(grey(10000, 10001), deflate, tif) << false;
+        const QByteArray dot = encoded(noisy(2, 2, 1), "WEBP");
+        QTest::newRow("webp canvas 10000 x 10000")
+            << animatedWebp(QSize(10000, 10000), {{QPoint(0, 0), dot}}) << true;
+        QTest::newRow("webp canvas 10000 x 10001")
+            << animatedWebp(QSize(10000, 10001), {{QPoint(0, 0), dot}}) << false;
+        // 16 bits a sample: the reader's allocation must take 100 million pixels
+        // at 8 bytes each.
+        QImage deep(10000, 10000, QImage::Format_RGBX64);
+        deep.fill(QColor::fromRgba64(30000, 40000, 50000));
+        QTest::newRow("16-bit png 10000 x 10000") << encoded(deep, "PNG") << true;
+        deep = QImage();
+        QTest::newRow("progressive jpeg of 100 scans") << scansExactly(100) << true;
+        QTest::newRow("progressive jpeg of 101 scans") << scansExactly(101) << false;
+    }
+    void limits() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, loads);
+        QVERIFY(!bytes.isEmpty());
+        QString why;
+        const auto got = picture::load(file(bytes), &why);
+        QVERIFY2(bool(got) == loads, qPrintable(why));
+        if (!loads) QVERIFY(why.contains(QLatin1String("large")) || why.contains("scans"));
+    }
+
+    // Markers and segments across the decoder's 64 KB read buffer: a comment
+    // sized so that the next marker's first byte falls just before, on and just
+    // after the buffer's end.
+    void segmentsAcrossTheReadBuffer_data() {
+        QTest::addColumn<int>("at"); // where the next marker starts
+        for (int at : {65534, 65535, 65536, 65537, 65539})
+            QTest::newRow(qPrintable(QString::number(at))) << at;
+    }
+    void segmentsAcrossTheReadBuffer() {
+        QFETCH(int, at);
+        for (bool progressive : {false, true}) {
+            const QByteArray clean = jpegOf(noisy(90, 70, 3), progressive);
+            const QByteArray bytes = withSegment(clean, '\xFE', QByteArray(at - 6, 'c'));
+            QCOMPARE(uchar(bytes[at]), uchar(0xFF));
+            const auto got = picture::load(file(bytes));
+            const auto want = picture::load(file(clean));
+            QVERIFY(got && want);
+            QCOMPARE(*got, *want);
         }
     }
 

@@ -139,7 +139,9 @@ void emitMessage(j_common_ptr cinfo, int level) {
     std::longjmp(err->jump, 1);
 }
 bool endsBeforeScan(const jpeg_decompress_struct& d) {
-    return d.input_scan_number > 0 && d.unread_marker == JPEG_EOI &&
+    // Huffman data is read ahead: its decoder may meet the end marker while whole
+    // rows are still in its bit buffer, and a cut Huffman file runs out instead.
+    return d.arith_code && d.input_scan_number > 0 && d.unread_marker == JPEG_EOI &&
            d.input_iMCU_row < d.total_iMCU_rows;
 }
 
