@@ -54,13 +54,18 @@ Run measureBytes(const QByteArrayList& args) {
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-// The rows of CSV or TSV output, read by Python's csv module.
+// The rows of CSV or TSV output, read by Python's csv module: CSV as RFC 4180
+// has it, TSV without quoting. Line breaks inside fields are kept as they are.
 QList<QStringList> tableRows(const QString& out, char separator) {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral("-c"),
-             QStringLiteral("import csv,json,sys; print(json.dumps(list(csv.reader(sys.stdin, "
-                            "delimiter=sys.argv[1]))))"),
+             QStringLiteral("import csv,io,json,sys\n"
+                            "tsv = sys.argv[1] == '\\t'\n"
+                            "text = io.TextIOWrapper(sys.stdin.buffer, 'utf-8', newline='')\n"
+                            "rows = csv.reader(text, delimiter=sys.argv[1],\n"
+                            "    quoting=csv.QUOTE_NONE if tsv else csv.QUOTE_MINIMAL)\n"
+                            "print(json.dumps(list(rows)))"),
              QString(QLatin1Char(separator))});
     p.write(out.toUtf8());
     p.closeWriteChannel();
@@ -71,13 +76,18 @@ QList<QStringList> tableRows(const QString& out, char separator) {
     return rows;
 }
 
-// The bytes a printed path names: \xHH is a byte, \\ a backslash.
-QByteArray nameBytes(const QString& printed) {
+// The bytes a printed path names: \xHH is a byte, \\ a backslash, and in TSV
+// \t, \n, \r a tab, line feed, carriage return.
+QByteArray nameBytes(const QString& printed, bool tsv = false) {
     const QByteArray u = printed.toUtf8();
     QByteArray out;
     for (qsizetype i = 0; i < u.size(); ++i) {
-        if (u[i] == '\\' && i + 1 < u.size() && u[i + 1] == '\\') {
+        const char next = i + 1 < u.size() ? u[i + 1] : '\0';
+        if (u[i] == '\\' && next == '\\') {
             out += '\\';
+            ++i;
+        } else if (tsv && u[i] == '\\' && (next == 't' || next == 'n' || next == 'r')) {
+            out += next == 't' ? '\t' : next == 'n' ? '\n' : '\r';
             ++i;
         } else if (u[i] == '\\' && i + 3 < u.size() && u[i + 1] == 'x') {
             out += char(u.mid(i + 2, 2).toInt(nullptr, 16));
@@ -292,6 +302,19 @@ class TestCli : public QObject {
         QTest::newRow("bad shard")
             << QStringList{QStringLiteral("--shard"), QStringLiteral("4/3"), good} << 2
             << QStringLiteral("--shard");
+        QTest::newRow("every file bad")
+            << QStringList{QStringLiteral("missing.jpg"), QStringLiteral("also-missing.jpg")} << 1
+            << QString();
+        QTest::newRow("bad, then good")
+            << QStringList{QStringLiteral("missing.jpg"), good, good} << 1 << QString();
+        QTest::newRow("a folder with good and bad files")
+            << QStringList{QStringLiteral("@mixed")} << 1 << QString();
+        QTest::newRow("a folder of good files")
+            << QStringList{QStringLiteral("@good")} << 0 << QString();
+        QTest::newRow("an empty folder") << QStringList{QStringLiteral("@empty")} << 0 << QString();
+        QTest::newRow("bad option after good files")
+            << QStringList{good, QStringLiteral("--jobs"), QStringLiteral("0")} << 2
+            << QStringLiteral("--jobs");
         QTest::newRow("no path") << QStringList{} << 2 << QStringLiteral("no PATH");
         QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QString();
     }
@@ -299,13 +322,102 @@ class TestCli : public QObject {
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QFETCH(QString, message);
-        for (QString& a : args)
+        QTemporaryDir folders;
+        for (const char* f : {"good", "mixed", "empty"}) QDir(folders.path()).mkdir(f);
+        const QByteArray bmp = encoded(solid(3, 3, qRgb(5, 5, 5)), "BMP");
+        writeFile(folders.filePath(QStringLiteral("good/a.bmp")), bmp);
+        writeFile(folders.filePath(QStringLiteral("mixed/a.bmp")), bmp);
+        writeFile(folders.filePath(QStringLiteral("mixed/b.bmp")), bmp.left(40)); // cut
+        for (QString& a : args) {
             if (a.endsWith(QLatin1String(".jpg"))) a = dir.filePath(a);
+            if (a.startsWith(QLatin1Char('@'))) a = folders.filePath(a.mid(1));
+        }
         const Run r = measure(args);
         QCOMPARE(r.status, status);
         if (status == 2) {
             QVERIFY2(r.err.section(QLatin1Char('\n'), 0, 0).contains(message), qPrintable(r.err));
             QVERIFY(r.err.contains(QStringLiteral("Usage: pixanta-measure")));
+        }
+    }
+
+    // The header and the row for several ranges and a histogram, read back by a
+    // CSV reader: names as --help gives them, numbers counted by the test.
+    void severalRanges() {
+        // Densities 5 (left half) and 25 (right half) in every channel.
+        QImage img(10, 4, QImage::Format_RGB32);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 10; ++x)
+                img.setPixel(x, y, x < 5 ? qRgb(5, 5, 5) : qRgb(25, 25, 25));
+        const QString p = fixture(QStringLiteral("halves.bmp"), encoded(img, "BMP"));
+        const Run r =
+            measure({QStringLiteral("--range"), QStringLiteral("0-10"), QStringLiteral("--range"),
+                     QStringLiteral("20-30"), QStringLiteral("--range"), QStringLiteral("26-255"),
+                     QStringLiteral("--histogram"), p});
+        QCOMPARE(r.status, 0);
+        const auto table = tableRows(r.out, ',');
+        QCOMPARE(table.size(), 2);
+        QStringList want = {QStringLiteral("path"), QStringLiteral("width"),
+                            QStringLiteral("height"), QStringLiteral("channel")};
+        for (const QString& suffix : {QString(), QStringLiteral("_2"), QStringLiteral("_3")})
+            for (const char* c : {"lo", "hi", "count", "total", "ratio", "percent"})
+                want << QString::fromLatin1(c) + suffix;
+        for (int b = 0; b < 51; ++b) want << QStringLiteral("bin_%1_%2").arg(5 * b).arg(5 * b + 4);
+        want << QStringLiteral("bin_255") << QStringLiteral("error");
+        QCOMPARE(table[0], want);
+        const QStringList& row = table[1];
+        QCOMPARE(row.size(), want.size());
+        auto field = [&](const char* name) { return row[want.indexOf(QString::fromLatin1(name))]; };
+        QCOMPARE(field("count"), QStringLiteral("20"));
+        QCOMPARE(field("count_2"), QStringLiteral("20"));
+        QCOMPARE(field("count_3"), QStringLiteral("0"));
+        QCOMPARE(field("lo_3"), QStringLiteral("26"));
+        QCOMPARE(field("ratio_2"), QStringLiteral("0.500000"));
+        QCOMPARE(field("percent_3"), QStringLiteral("0.00"));
+        QCOMPARE(field("bin_5_9"), QStringLiteral("20"));
+        QCOMPARE(field("bin_25_29"), QStringLiteral("20"));
+        QCOMPARE(field("bin_0_4"), QStringLiteral("0"));
+        QCOMPARE(field("error"), QString());
+        // The same names, in the same order, as the keys of a JSON row.
+        const Run j =
+            measure({QStringLiteral("--format"), QStringLiteral("jsonl"), QStringLiteral("--range"),
+                     QStringLiteral("0-10"), QStringLiteral("--range"), QStringLiteral("20-30"),
+                     QStringLiteral("--range"), QStringLiteral("26-255"),
+                     QStringLiteral("--histogram"), p});
+        const QByteArray line = j.out.toUtf8().trimmed();
+        QStringList keys;
+        for (qsizetype at = 0; (at = line.indexOf("\":", at)) > 0; ++at)
+            keys << QString::fromUtf8(line.mid(line.lastIndexOf('"', at - 1) + 1,
+                                               at - line.lastIndexOf('"', at - 1) - 1));
+        QCOMPARE(keys, want);
+        QCOMPARE(QJsonDocument::fromJson(line).object()[QStringLiteral("count_2")].toInt(), 20);
+    }
+
+    // Rows come in input order: named files where they stand, each folder's
+    // pictures in name order, with -r its subfolders in their place by name.
+    void rowOrder() {
+        QTemporaryDir top;
+        const QByteArray bmp = encoded(solid(2, 2, qRgb(1, 1, 1)), "BMP");
+        QDir(top.path()).mkpath(QStringLiteral("f/m sub"));
+        for (const char* n :
+             {"z.bmp", "f/b.bmp", "f/a.bmp", "f/n.bmp", "f/m sub/x.bmp", "f/B upper.bmp", "y.bmp"})
+            writeFile(top.filePath(QString::fromLatin1(n)), bmp);
+        const QStringList args = {top.filePath(QStringLiteral("z.bmp")),
+                                  top.filePath(QStringLiteral("f")),
+                                  top.filePath(QStringLiteral("y.bmp"))};
+        for (bool recursive : {false, true}) {
+            const Run r =
+                measure((recursive ? QStringList{QStringLiteral("-r")} : QStringList{}) +
+                        QStringList{QStringLiteral("--jobs"), QStringLiteral("8")} + args);
+            QCOMPARE(r.status, 0);
+            QStringList got;
+            const auto table = tableRows(r.out, ',');
+            for (qsizetype i = 1; i < table.size(); ++i)
+                got << QDir(top.path()).relativeFilePath(table[i][0]);
+            QStringList want = {QStringLiteral("z.bmp"), QStringLiteral("f/B upper.bmp"),
+                                QStringLiteral("f/a.bmp"), QStringLiteral("f/b.bmp")};
+            if (recursive) want << QStringLiteral("f/m sub/x.bmp");
+            want << QStringLiteral("f/n.bmp") << QStringLiteral("y.bmp");
+            QCOMPARE(got, want);
         }
     }
 
@@ -340,21 +452,28 @@ class TestCli : public QObject {
             fixture(QStringLiteral("with blanks.bmp"), encoded(solid(3, 2, qRgb(1, 1, 1)), "BMP"));
         const QString b =
             fixture(QStringLiteral("line\nbreak.bmp"), encoded(solid(5, 4, qRgb(2, 2, 2)), "BMP"));
-        const QByteArray list = a.toLocal8Bit() + '\0' + b.toLocal8Bit() + '\0';
+        const QString c =
+            fixture(QStringLiteral("ends in cr\r"), encoded(solid(2, 2, qRgb(3, 3, 3)), "BMP"));
+        const QByteArray list =
+            a.toLocal8Bit() + '\0' + b.toLocal8Bit() + '\0' + c.toLocal8Bit() + '\0';
         const Run r =
             measure({QStringLiteral("--files-from"), QStringLiteral("-"), QStringLiteral("-0"),
                      QStringLiteral("--format"), QStringLiteral("jsonl")},
                     list);
         QCOMPARE(r.status, 0);
         const auto rows = jsonRows(r.out);
-        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0][QStringLiteral("path")].toString(), a);
         QCOMPARE(rows[1][QStringLiteral("path")].toString(), b);
         QCOMPARE(rows[1][QStringLiteral("total")].toInt(), 20);
-        // As CSV the name with a line break is quoted.
+        QCOMPARE(rows[2][QStringLiteral("path")].toString(), c); // its CR is part of the name
+        QCOMPARE(rows[2][QStringLiteral("total")].toInt(), 4);
+        // As CSV the names with a line break or CR are quoted, and read back whole.
         const Run csv = measure(
             {QStringLiteral("--files-from"), QStringLiteral("-"), QStringLiteral("-0")}, list);
-        QVERIFY(csv.out.contains(QLatin1Char('"') + b + QLatin1Char('"')));
+        const auto table = tableRows(csv.out, ',');
+        QCOMPARE(table.size(), 4);
+        QCOMPARE(QStringList({table[1][0], table[2][0], table[3][0]}), QStringList({a, b, c}));
     }
 
     // 10,000 paths through standard input stream: memory stays that of a few pictures.
@@ -502,9 +621,20 @@ class TestCli : public QObject {
         QFETCH(QString, format);
         QTemporaryDir top;
         const QByteArray folder = top.path().toLocal8Bit() + '/';
-        const QByteArrayList names = {"latin1 \xE9t\xE9.bmp",         "back\\slash.bmp",
-                                      "\xE6\x97\xA5\xE6\x9C\xAC.bmp", "cut \xE6\x97.bmp",
-                                      "lone \x80 and \xC0\xAF.bmp",   "\\x41 literal.bmp"};
+        const QByteArrayList names = {"latin1 \xE9t\xE9.bmp",
+                                      "back\\slash.bmp",
+                                      "\xE6\x97\xA5\xE6\x9C\xAC.bmp",
+                                      "cut \xE6\x97.bmp",
+                                      "lone \x80 and \xC0\xAF.bmp",
+                                      "\\x41 literal.bmp",
+                                      "quote \" in it.bmp",
+                                      "comma, in it.bmp",
+                                      "tab\tin it.bmp",
+                                      "line\nfeed.bmp",
+                                      "carriage\rreturn.bmp",
+                                      "-leading dash.bmp",
+                                      "\\t not a tab.bmp",
+                                      "\"quoted\".bmp"};
         const QByteArray bmp = encoded(solid(3, 2, qRgb(7, 7, 7)), "BMP");
         QByteArrayList paths;
         for (const QByteArray& n : names) {
@@ -515,7 +645,7 @@ class TestCli : public QObject {
             ::close(fd);
         }
         std::sort(paths.begin(), paths.end());
-        const QByteArrayList how = {"--format", format.toLatin1()};
+        const QByteArrayList how = {"--format", format.toLatin1(), "--"};
         for (const QByteArrayList& args : {how + QByteArrayList{folder}, how + paths}) {
             const Run r = measureBytes(args);
             QCOMPARE(r.status, 0);
@@ -530,7 +660,7 @@ class TestCli : public QObject {
                 QVERIFY(!rows.isEmpty());
                 for (qsizetype i = 1; i < rows.size(); ++i) {
                     QCOMPARE(rows[i][7], QStringLiteral("6"));
-                    printed << nameBytes(rows[i][0]);
+                    printed << nameBytes(rows[i][0], format == QLatin1String("tsv"));
                 }
             }
             QCOMPARE(printed, paths);

@@ -139,9 +139,12 @@ QString jsonString(const QString& s) {
     return QString::fromUtf8(a.mid(1, a.size() - 2));
 }
 
+// TSV has no quoting: a tab, line feed or carriage return is written \t, \n, \r,
+// unambiguous because a path's own backslashes are already written \\.
 QString tsvField(QString s) {
-    for (QChar c : {QLatin1Char('\t'), QLatin1Char('\n'), QLatin1Char('\r')})
-        s.replace(c, QLatin1Char(' '));
+    s.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    s.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    s.replace(QLatin1Char('\r'), QLatin1String("\\r"));
     return s;
 }
 
