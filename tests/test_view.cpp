@@ -289,6 +289,67 @@ class TestView : public QObject {
             QCOMPARE(w->lbl2->text(), readout(under(o.x(), 150), under(o.y(), 120)));
     }
 
+    // Keys and Ctrl+wheel while a button is held leave the gesture whole: the band
+    // or the stroke ends as it does without them, and the screen shows it.
+    void keysDuringAGesture_data() {
+        QTest::addColumn<bool>("pen");
+        QTest::addColumn<QString>("key");
+        for (bool pen : {false, true})
+            for (const char* k : {"Ctrl+Z", "Ctrl+C", "Ctrl+Shift+C", "Ctrl+9", "Ctrl+0", "Ctrl++",
+                                  "Ctrl+-", "Ctrl+wheel"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(pen ? "stroke" : "band", k)))
+                    << pen << QString::fromLatin1(k);
+    }
+    void keysDuringAGesture() {
+        QFETCH(bool, pen);
+        QFETCH(QString, key);
+        const QImage picture = located(1400, 1000);
+        struct End {
+            QImage image, shown;
+            QList<int> corners;
+            Scale scale;
+            QPoint origin;
+        };
+        auto run = [&](bool withKey) {
+            w = openWindow();
+            w->txt1_Click(0);
+            QApplication::setActiveWindow(w.get());
+            show(picture);
+            w->hscl2->assignValue(3);
+            // A pen stroke is a plain drag, a band a Shift+drag.
+            const Qt::KeyboardModifiers mods = pen ? Qt::NoModifier : Qt::ShiftModifier;
+            RealMouse m{w->picMain};
+            m.press(RealMouse::onBox(40.5, 30.5), mods);
+            m.move(RealMouse::onBox(100.5, 80.5), mods);
+            if (withKey && key == QLatin1String("Ctrl+wheel")) {
+                const QPointF at = RealMouse::onBox(100.5, 80.5);
+                QWheelEvent e(at, w->picMain->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                              Qt::LeftButton, mods | Qt::ControlModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(w->picMain, &e);
+            } else if (withKey) {
+                const QKeySequence k(key);
+                const auto combo = k[0];
+                QTest::keyClick(w->windowHandle(), combo.key(), combo.keyboardModifiers());
+            }
+            m.move(RealMouse::onBox(160.5, 120.5), mods);
+            m.release(RealMouse::onBox(160.5, 120.5), mods);
+            if (pen) verifyScreen(w->picMain->Image()); // a band leaves its outline
+            return End{w->picMain->Image(),
+                       onScreen(w->picMain),
+                       {w->Xf, w->Yf, w->Xn, w->Yn},
+                       w->picMain->viewScale(),
+                       w->picMain->viewOrigin()};
+        };
+        const End want = run(false);
+        const End got = run(true);
+        QCOMPARE(got.corners, want.corners);
+        QCOMPARE(got.scale, want.scale);
+        QCOMPARE(got.origin, want.origin);
+        QCOMPARE(got.image, want.image);
+        QCOMPARE(got.shown, want.shown);
+        if (pen) QVERIFY(want.image != picture);
+    }
+
     // 「大」 and 「小」 keep a fitted view fitted; any other view starts at 100 %.
     void zoomKeepsAFittedView() {
         show(located(4000, 3000));

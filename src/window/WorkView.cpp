@@ -112,16 +112,26 @@ void WorkView::step(int direction, QPointF about) {
     }
 }
 
+namespace {
+bool gestureUnderWay() {
+    return QGuiApplication::mouseButtons() != Qt::NoButton;
+}
+} // namespace
+
 void WorkView::zoomIn() {
-    step(+1, centre());
+    if (!gestureUnderWay()) step(+1, centre());
 }
 
 void WorkView::zoomOut() {
-    step(-1, centre());
+    if (!gestureUnderWay()) step(-1, centre());
 }
 
 void WorkView::actualSize() {
-    zoomAt(Scale{}, centre());
+    if (!gestureUnderWay()) zoomAt(Scale{}, centre());
+}
+
+void WorkView::fitByKey() {
+    if (!gestureUnderWay()) fit();
 }
 
 void WorkView::reset() {
@@ -162,6 +172,7 @@ bool WorkView::eventFilter(QObject* watched, QEvent* event) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         const QPoint delta = wheel->angleDelta();
         if (wheel->modifiers() & Qt::ControlModifier) {
+            if (wheel->buttons() != Qt::NoButton) return true; // as for the keys
             m_wheelZoom += delta.y() != 0 ? delta.y() : delta.x();
             while (std::abs(m_wheelZoom) >= 120) {
                 const int direction = m_wheelZoom > 0 ? 1 : -1;

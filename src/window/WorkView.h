@@ -16,9 +16,12 @@ class WorkView : public QObject {
     using Scale = PictureBox::ViewScale;
     WorkView(QWidget* window, PictureBox* box);
 
+    // The keys' steps; none while a button is held, so that a drag or a stroke
+    // under way keeps the scale its points were taken at.
     void zoomIn();     // the next step up, about the centre
     void zoomOut();    // the next step down, about the centre
     void actualSize(); // 100 %
+    void fitByKey();   // fit(), from the keyboard
     void fit();        // the whole picture in the room
     void reset();      // a new picture: 100 %, from its corner
     // Whether the view is the one fit() gives for the picture shown.

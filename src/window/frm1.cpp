@@ -53,7 +53,7 @@ void frm1::connectEvents() {
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), view, &WorkView::zoomIn);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), view, &WorkView::zoomOut);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), view, &WorkView::actualSize);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_9), view, &WorkView::fit);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_9), view, &WorkView::fitByKey);
 }
 
 namespace {
