@@ -3,6 +3,7 @@
 #include "JpegFixtures.h"
 #include "Support.h"
 
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -321,6 +322,44 @@ class TestImageOps : public QObject {
         const QByteArray out = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                  out.constData());
+    }
+
+    // The dialog, used to open a file and to cancel, writes nothing: run in a
+    // child whose home and XDG folders are new and empty, they stay empty.
+    void dialogWritesNothing() {
+        if (qEnvironmentVariableIsSet("PIXANTA_LOCALE_CHILD")) QSKIP("the child itself");
+        QTemporaryDir home;
+        const QStringList folders = {QStringLiteral("config"), QStringLiteral("cache"),
+                                     QStringLiteral("data"), QStringLiteral("state"),
+                                     QStringLiteral("runtime")};
+        for (const QString& f : folders) QVERIFY(QDir(home.path()).mkdir(f));
+        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ExeOwner);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        for (const QString& f : folders)
+            env.insert(QStringLiteral("XDG_%1_%2")
+                           .arg(f.toUpper(), f == QLatin1String("runtime") ? "DIR" : "HOME"),
+                       home.filePath(f));
+        env.insert(QStringLiteral("PIXANTA_LOCALE_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("realDialog"), QStringLiteral("cancelLoadsNothing")});
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray out = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 out.constData());
+        QStringList written;
+        QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = QDir(home.path()).relativeFilePath(it.next());
+            if (!folders.contains(p)) written << p;
+        }
+        QVERIFY2(written.isEmpty(), qPrintable(written.join(QLatin1String(", "))));
     }
 
     // A double-click on 「小」 shrinks once; 「大」, whose handler is Click, clicks
