@@ -17,6 +17,16 @@
 #include <QTimer>
 #include <cmath>
 #include <memory>
+#include <random>
+
+// A soak's seed: PIXANTA_SOAK_SEED repeats one, CI runs its fixed one, and by hand
+// each run takes a new one (printed on failure).
+inline unsigned soakSeed(unsigned forCi) {
+    if (qEnvironmentVariableIsSet("PIXANTA_SOAK_SEED"))
+        return unsigned(qEnvironmentVariableIntValue("PIXANTA_SOAK_SEED"));
+    if (qEnvironmentVariableIsSet("CI")) return forCi;
+    return std::random_device{}();
+}
 
 inline QImage solid(int w, int h, QRgb c) {
     QImage img(w, h, QImage::Format_RGB32);

@@ -61,16 +61,9 @@ QString captionFor(Scale s) {
 class TestModelSoak : public QObject {
     Q_OBJECT
 
-    static unsigned seedToUse() {
-        if (qEnvironmentVariableIsSet("PIXANTA_SOAK_SEED"))
-            return unsigned(qEnvironmentVariableIntValue("PIXANTA_SOAK_SEED"));
-        if (qEnvironmentVariableIsSet("CI")) return 20261231u;
-        return std::random_device{}();
-    }
-
   private slots:
     void session() {
-        const unsigned seed = seedToUse();
+        const unsigned seed = soakSeed(20261231u);
         const int seconds = qEnvironmentVariableIsSet("PIXANTA_SOAK_SECONDS")
                                 ? qEnvironmentVariableIntValue("PIXANTA_SOAK_SECONDS")
                                 : 40;

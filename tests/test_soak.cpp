@@ -10,16 +10,9 @@
 class TestSoak : public QObject {
     Q_OBJECT
 
-    static unsigned seedToUse() {
-        if (qEnvironmentVariableIsSet("PIXANTA_SOAK_SEED"))
-            return unsigned(qEnvironmentVariableIntValue("PIXANTA_SOAK_SEED"));
-        if (qEnvironmentVariableIsSet("CI")) return 20261222u;
-        return std::random_device{}();
-    }
-
   private slots:
     void soak() {
-        const unsigned seed = seedToUse();
+        const unsigned seed = soakSeed(20261222u);
         const int events = qEnvironmentVariableIsSet("PIXANTA_SOAK_EVENTS")
                                ? qEnvironmentVariableIntValue("PIXANTA_SOAK_EVENTS")
                                : 20000;
