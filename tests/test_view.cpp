@@ -690,6 +690,40 @@ class TestView : public QObject {
         m.release(RealMouse::onBox(onScreen(300), onScreen(200)), Qt::ShiftModifier);
     }
 
+    // The scan's marks are drawn over the picture at every view scale: the screen
+    // is the test's rendering of the picture with its in-range pixels yellow, and
+    // the picture stays bare.
+    void marksOnScreenAtEveryScale_data() {
+        QTest::addColumn<int>("num");
+        QTest::addColumn<int>("den");
+        QTest::newRow("1/4") << 1 << 4;
+        QTest::newRow("2/3") << 2 << 3;
+        QTest::newRow("1") << 1 << 1;
+        QTest::newRow("3") << 3 << 1;
+    }
+    void marksOnScreenAtEveryScale() {
+        QFETCH(int, num);
+        QFETCH(int, den);
+        const QImage picture = located(1400, 1000);
+        show(picture);
+        w->opt1[2]->setChecked(true); // green: the rows whose number ends in 100 to 140
+        w->hscl1[0]->assignValue(0);
+        w->hscl1[1]->assignValue(140);
+        w->hscl1[0]->assignValue(100);
+        w->chk1->setChecked(true);
+        w->cmdScan_Click();
+        QImage marked = picture.copy();
+        double in = 0;
+        for (int y = 0; y < marked.height(); ++y)
+            for (int x = 0; x < marked.width(); ++x)
+                if (const int g = qGreen(picture.pixel(x, y)); g >= 100 && g <= 140)
+                    marked.setPixel(x, y, qRgb(255, 255, 0)), ++in;
+        QCOMPARE(w->kazu, in);
+        w->picMain->setView(Scale{num, den}, QPoint(37, 21));
+        verifyScreen(marked);
+        QCOMPARE(w->picMain->Image(), picture);
+    }
+
     // Drawing repaints only what changed, at a reduced view of a large picture too,
     // and the reduced view shows it.
     void strokeRepaintsItsRectangle() {
