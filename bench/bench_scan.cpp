@@ -7,8 +7,8 @@
 // Run on every core, then with the thread pool limited to 2.
 
 #include "MemoryStatus.h"
-#include "measure/Parallel.h"
-#include "measure/Tally.h"
+#include "core/Parallel.h"
+#include "core/Tally.h"
 #include "window/Session.h"
 #include "window/frm1.h"
 

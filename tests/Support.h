@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the tests.
 
-#include "measure/Picture.h"
+#include "core/Picture.h"
 #include "window/Fonts.h"
 #include "window/Session.h"
 #include "window/frm1.h"

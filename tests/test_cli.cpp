@@ -4,7 +4,7 @@
 
 #include "MemoryStatus.h"
 #include "Support.h"
-#include "measure/Result.h"
+#include "core/Result.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Loading picture files: read whole by the decoder or refused, identical to Qt's
 // own decode, bounded in memory and time. Links the measuring core alone.
 
-#include "measure/Picture.h"
+#include "core/Picture.h"
 
 #include "JpegFixtures.h"
 #include "MemoryStatus.h"

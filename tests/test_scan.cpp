@@ -3,8 +3,8 @@
 
 #include "MemoryStatus.h"
 #include "Support.h"
-#include "measure/Result.h"
-#include "measure/Tally.h"
+#include "core/Result.h"
+#include "core/Tally.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>

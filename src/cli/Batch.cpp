@@ -2,9 +2,9 @@
 
 #include "cli/Feed.h"
 
-#include "measure/Picture.h"
-#include "measure/Record.h"
-#include "measure/Result.h"
+#include "core/Picture.h"
+#include "core/Record.h"
+#include "core/Result.h"
 
 #include <QElapsedTimer>
 #include <QFile>

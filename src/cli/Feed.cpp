@@ -1,6 +1,6 @@
 #include "cli/Feed.h"
 
-#include "measure/Picture.h"
+#include "core/Picture.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of pixanta-measure.
 
-#include "measure/Tally.h"
+#include "core/Tally.h"
 
 #include <QByteArrayList>
 #include <QRect>

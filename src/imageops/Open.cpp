@@ -1,6 +1,6 @@
 // Opening a picture file into the work area and the undo copy.
 
-#include "measure/Picture.h"
+#include "core/Picture.h"
 #include "window/frm1.h"
 
 #include <QFileInfo>

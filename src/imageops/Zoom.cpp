@@ -1,6 +1,6 @@
 // Zoom: the work area's current look, drawings included, resampled without smoothing.
 
-#include "measure/Picture.h"
+#include "core/Picture.h"
 #include "window/frm1.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The pixel probe: colour, hexadecimal form and density of the pixel at (Xm, Ym).
 
-#include "measure/Tally.h"
+#include "core/Tally.h"
 #include "window/frm1.h"
 
 // Tested in the order average, red, green; otherwise blue.

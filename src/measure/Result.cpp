@@ -1,6 +1,6 @@
 // The result printout on the graph.
 
-#include "measure/Result.h"
+#include "core/Result.h"
 #include "window/frm1.h"
 
 void frm1::PrintResult() {

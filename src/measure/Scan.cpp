@@ -1,7 +1,7 @@
 // The scan: every pixel of the rectangle (or of the whole picture) tallied into
 // the histogram and the range count, with live bars and progress.
 
-#include "measure/Tally.h"
+#include "core/Tally.h"
 #include "window/frm1.h"
 
 void frm1::drawBars() {

@@ -1,5 +1,5 @@
 #include "window/BoxOverlays.h"
-#include "measure/BigImage.h"
+#include "core/BigImage.h"
 #include "window/Plot.h"
 
 #include <algorithm>

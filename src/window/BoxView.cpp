@@ -1,5 +1,5 @@
 #include "window/BoxView.h"
-#include "measure/Parallel.h"
+#include "core/Parallel.h"
 
 #include <algorithm>
 #include <numeric>

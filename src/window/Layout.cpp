@@ -1,6 +1,6 @@
 // The window as laid out: every control's place, look and order.
 
-#include "measure/Picture.h"
+#include "core/Picture.h"
 #include "window/Fonts.h"
 #include "window/frm1.h"
 

@@ -1,7 +1,7 @@
 #include "window/PictureBox.h"
-#include "measure/BigImage.h"
-#include "measure/Parallel.h"
-#include "measure/Picture.h"
+#include "core/BigImage.h"
+#include "core/Parallel.h"
+#include "core/Picture.h"
 #include "window/Controls.h"
 #include "window/Plot.h"
 

@@ -3,8 +3,8 @@
 // The handlers and the shared procedures are defined in the folder of their
 // subsystem (measure/, graph/, workarea/, imageops/, window/).
 
-#include "measure/Numbers.h"
-#include "measure/Record.h"
+#include "core/Numbers.h"
+#include "core/Record.h"
 #include "window/CommonDialog.h"
 #include "window/Controls.h"
 #include "window/PictureBox.h"

@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes, read as a picture file, are decoded whole or
 // refused, within the sanitizers' eye. Built with clang and PIXANTA_FUZZ=ON.
 
-#include "measure/Picture.h"
+#include "core/Picture.h"
 
 #include <QCoreApplication>
 #include <QFile>

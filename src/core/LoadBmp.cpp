@@ -1,5 +1,5 @@
-#include "measure/LoadFormats.h"
-#include "measure/Picture.h"
+#include "core/LoadFormats.h"
+#include "core/Picture.h"
 
 #include <QtEndian>
 #include <array>

@@ -2,7 +2,7 @@
 // The counting core of a scan: densities, a 256-count histogram of a block of
 // rows, and its folding into the 52 bins and the in-range count.
 
-#include "measure/Numbers.h"
+#include "core/Numbers.h"
 
 #include <QImage>
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "measure/BigImage.h"
+#include "core/BigImage.h"
 
 #ifdef __linux__
 #include <sys/mman.h>

@@ -1,7 +1,7 @@
 #pragma once
 // What one scan measured, as it ran, and the tables it is copied out as.
 
-#include "measure/Tally.h"
+#include "core/Tally.h"
 
 #include <QRect>
 #include <QString>

@@ -1,8 +1,8 @@
 // The result printout's items and the ratio's text.
 
-#include "measure/Numbers.h"
-#include "measure/Record.h"
-#include "measure/Result.h"
+#include "core/Numbers.h"
+#include "core/Record.h"
+#include "core/Result.h"
 
 #include <QStringList>
 

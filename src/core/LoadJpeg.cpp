@@ -1,6 +1,6 @@
-#include "measure/BigImage.h"
-#include "measure/LoadFormats.h"
-#include "measure/Picture.h"
+#include "core/BigImage.h"
+#include "core/LoadFormats.h"
+#include "core/Picture.h"
 
 #include <QtEndian>
 #include <QtGlobal>

@@ -1,4 +1,4 @@
-#include "measure/Tally.h"
+#include "core/Tally.h"
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QThreadPool>
