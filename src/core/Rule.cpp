@@ -1,0 +1,235 @@
+#include "core/Rule.h"
+
+#include "core/Parallel.h"
+#include "core/Tally.h"
+
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentMap>
+#include <numeric>
+
+namespace {
+
+constexpr int kMaxScale = 9; // digits after the point
+
+std::int64_t tenTo(int n) {
+    std::int64_t p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+}
+
+// The sign of v - d: exact for ratios (den > 0), in doubles for L*a*b*.
+int compare(const QuantityValue& v, const Decimal& d) {
+    if (!v.exact) {
+        const double x = d.toDouble();
+        return v.real < x ? -1 : v.real > x ? 1 : 0;
+    }
+    const std::int64_t left = v.num * tenTo(d.scale), right = d.mantissa * v.den;
+    return left < right ? -1 : left > right ? 1 : 0;
+}
+
+QString opText(Condition::Op op) {
+    switch (op) {
+    case Condition::Op::Less:
+        return QStringLiteral("<");
+    case Condition::Op::LessEq:
+        return QStringLiteral("<=");
+    case Condition::Op::Greater:
+        return QStringLiteral(">");
+    case Condition::Op::GreaterEq:
+        return QStringLiteral(">=");
+    default:
+        return QStringLiteral("<=");
+    }
+}
+
+std::optional<Condition::Op> opNamed(const QString& s) {
+    if (s == QLatin1String("<")) return Condition::Op::Less;
+    if (s == QLatin1String("<=") || s == QStringLiteral("≤")) return Condition::Op::LessEq;
+    if (s == QLatin1String(">")) return Condition::Op::Greater;
+    if (s == QLatin1String(">=") || s == QStringLiteral("≥")) return Condition::Op::GreaterEq;
+    return std::nullopt;
+}
+
+std::optional<Condition> parseCondition(const QString& text, QString* error) {
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(?:([-+]?[0-9.]+)\\s*(<=|≤)\\s*)?([^<>≤≥\\s]+)\\s*(<=|>=|<|>|≤|≥)\\s*("
+                       "[-+]?[0-9.]+)\\s*$"));
+    auto fail = [&](const QString& why) -> std::optional<Condition> {
+        if (error) *error = QStringLiteral("in '%1': %2").arg(text.trimmed(), why);
+        return std::nullopt;
+    };
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return fail(QStringLiteral("not 'Q < v', 'Q <= v', 'Q > v', 'Q >= v' or 'lo <= Q <= hi'"));
+    const auto q = quantityNamed(m.captured(3));
+    if (!q) return fail(QStringLiteral("unknown quantity '%1'").arg(m.captured(3)));
+    Condition c;
+    c.q = *q;
+    const auto last = Decimal::parse(m.captured(5));
+    if (!last) return fail(QStringLiteral("'%1' is not a number").arg(m.captured(5)));
+    if (!m.captured(1).isEmpty()) {
+        const auto first = Decimal::parse(m.captured(1));
+        if (!first) return fail(QStringLiteral("'%1' is not a number").arg(m.captured(1)));
+        if (*opNamed(m.captured(4)) != Condition::Op::LessEq)
+            return fail(QStringLiteral("a range is written 'lo <= Q <= hi'"));
+        if (first->toDouble() > last->toDouble())
+            return fail(QStringLiteral("the range's low end is above its high end"));
+        c.op = Condition::Op::Between;
+        c.a = *first;
+        c.b = *last;
+    } else {
+        c.op = *opNamed(m.captured(4));
+        c.a = *last;
+    }
+    return c;
+}
+
+} // namespace
+
+std::optional<Decimal> Decimal::parse(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^([-+]?)([0-9]{1,6})(?:\\.([0-9]{1,9}))?$"));
+    const auto m = re.match(text.trimmed());
+    if (!m.hasMatch()) return std::nullopt;
+    Decimal d;
+    d.scale = int(m.captured(3).size());
+    d.mantissa = (m.captured(2) + m.captured(3)).toLongLong();
+    if (m.captured(1) == QLatin1String("-")) d.mantissa = -d.mantissa;
+    return d;
+}
+
+QString Decimal::text() const {
+    const std::int64_t p = tenTo(scale), a = mantissa < 0 ? -mantissa : mantissa;
+    QString s = QString::number(a / p);
+    if (scale > 0)
+        s += QLatin1Char('.') + QString::number(a % p).rightJustified(scale, QLatin1Char('0'));
+    return mantissa < 0 ? QLatin1Char('-') + s : s;
+}
+
+double Decimal::toDouble() const {
+    return double(mantissa) / double(tenTo(scale));
+}
+
+bool Condition::holds(const QuantityValue& v) const {
+    switch (op) {
+    case Op::Between:
+        return compare(v, a) >= 0 && compare(v, b) <= 0;
+    case Op::Less:
+        return compare(v, a) < 0;
+    case Op::LessEq:
+        return compare(v, a) <= 0;
+    case Op::Greater:
+        return compare(v, a) > 0;
+    case Op::GreaterEq:
+        return compare(v, a) >= 0;
+    }
+    return false;
+}
+
+QString Condition::text() const {
+    const QString name = QLatin1String(infoOf(q).name);
+    if (op == Op::Between)
+        return a.text() + QStringLiteral(" <= ") + name + QStringLiteral(" <= ") + b.text();
+    return name + QLatin1Char(' ') + opText(op) + QLatin1Char(' ') + a.text();
+}
+
+QString Rule::text() const {
+    QStringList parts;
+    for (const Condition& c : conditions) parts << c.text();
+    return parts.join(QStringLiteral(" and "));
+}
+
+std::optional<Rule> Rule::parse(const QString& text, QString* error) {
+    static const QRegularExpression joint(QStringLiteral("\\s+and\\s+|&&|,"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    Rule rule;
+    for (const QString& part : text.split(joint)) {
+        if (part.trimmed().isEmpty()) {
+            if (error) *error = QStringLiteral("in '%1': an empty condition").arg(text.trimmed());
+            return std::nullopt;
+        }
+        const auto c = parseCondition(part, error);
+        if (!c) return std::nullopt;
+        rule.conditions.push_back(*c);
+    }
+    return rule;
+}
+
+QStringList Rule::presetNames() {
+    QStringList names = {QStringLiteral("canopeo")};
+    for (const QuantityInfo& i : quantities()) names << QLatin1String(i.name);
+    return names;
+}
+
+std::optional<Rule> Rule::preset(const QString& name) {
+    if (name.compare(QLatin1String("canopeo"), Qt::CaseInsensitive) == 0) {
+        // Canopeo's published default for green canopy.
+        auto rule = parse(QStringLiteral("R/G < 0.95 and B/G < 0.95 and ExG > 20"), nullptr);
+        rule->name = QStringLiteral("Canopeo");
+        return rule;
+    }
+    const auto q = quantityNamed(name);
+    if (!q) return std::nullopt;
+    const QuantityInfo& i = infoOf(*q);
+    Rule rule;
+    rule.name = QLatin1String(i.name);
+    Condition c;
+    c.q = *q;
+    c.a = *Decimal::parse(QString::number(i.lo));
+    c.b = *Decimal::parse(QString::number(i.hi));
+    rule.conditions.push_back(c);
+    return rule;
+}
+
+std::shared_ptr<const RuleTable> RuleTable::compile(const Rule& rule) {
+    auto table = std::make_shared<RuleTable>();
+    table->m_meets.assign(size_t(1) << 18, 0);
+    table->m_none.assign(size_t(1) << 18, 0);
+    std::vector<int> reds(256);
+    std::iota(reds.begin(), reds.end(), 0);
+    // One red level a job: its 65536 colours fill 1024 words of each table alone.
+    QtConcurrent::blockingMap(reds, [&rule, t = table.get()](int r) {
+        for (int g = 0; g < 256; ++g)
+            for (int b = 0; b < 256; ++b) {
+                bool meets = true, none = false;
+                for (const Condition& c : rule.conditions) {
+                    const auto v = valueOf(c.q, r, g, b);
+                    if (!v) {
+                        none = true, meets = false;
+                        continue;
+                    }
+                    if (meets && !c.holds(*v)) meets = false;
+                }
+                const std::uint32_t i =
+                    std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
+                if (meets) t->m_meets[i >> 6] |= std::uint64_t(1) << (i & 63);
+                if (none) t->m_none[i >> 6] |= std::uint64_t(1) << (i & 63);
+            }
+    });
+    return table;
+}
+
+RuleCount countRule(const QImage& picture, const RuleTable& table,
+                    const std::optional<QRect>& rect) {
+    const QRect r = rect.value_or(picture.rect());
+    const TallyArea a =
+        clipArea(r.x(), r.y(), r.width(), r.height(), picture.width(), picture.height());
+    const PixelRows rows = PixelRows::reading(picture);
+    auto slices = sliceRows(a.top, a.bottom, 64);
+    std::vector<RuleCount> parts(slices.size());
+    forEachSlice(slices, [&](const RowSlice& s) {
+        RuleCount c;
+        for (int y = s.begin; y < s.end; ++y) {
+            const QRgb* row = rows.row(y);
+            for (int x = a.left; x < a.right; ++x) {
+                c.meets += table.meets(row[x]);
+                c.noValue += table.noValue(row[x]);
+            }
+        }
+        c.total = std::uint64_t(s.end - s.begin) * std::uint64_t(a.right - a.left);
+        parts[size_t(s.index)] = c;
+    });
+    RuleCount all;
+    for (const RuleCount& c : parts)
+        all.meets += c.meets, all.total += c.total, all.noValue += c.noValue;
+    return all;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Colour rules: conditions on quantities, all of which must hold, decided exactly
+// and once per 24-bit colour, then looked up by a scan.
+
+#include "core/Quantity.h"
+
+#include <QImage>
+#include <QRect>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A threshold as written: mantissa / 10^scale, so that 0.95 is 95 / 100 exactly.
+struct Decimal {
+    std::int64_t mantissa = 0;
+    int scale = 0;
+    static std::optional<Decimal> parse(const QString& text);
+    QString text() const;
+    double toDouble() const;
+};
+
+struct Condition {
+    enum class Op { Between, Less, LessEq, Greater, GreaterEq };
+    Quantity q = Quantity::Average;
+    Op op = Op::Between;
+    Decimal a, b; // Between: a <= q <= b; otherwise q op a
+    // Whether a value meets it: ratios by whole-number cross-multiplication.
+    bool holds(const QuantityValue& v) const;
+    QString text() const;
+};
+
+struct Rule {
+    QString name; // a preset's name; empty for one the user wrote
+    std::vector<Condition> conditions;
+
+    // "R/G < 0.95 and B/G < 0.95 and ExG > 20"
+    QString text() const;
+    // Conditions joined by "and"; on a fault, nullopt and a message naming the part.
+    static std::optional<Rule> parse(const QString& text, QString* error);
+    // "canopeo", or a quantity's name for that quantity over its range.
+    static std::optional<Rule> preset(const QString& name);
+    static QStringList presetNames();
+};
+
+// A rule decided for all 2^24 colours: a bit a colour for "meets the rule" and
+// one for "some quantity of the rule has no value here" (2 MB each).
+class RuleTable {
+  public:
+    // Built on every core of the global thread pool.
+    static std::shared_ptr<const RuleTable> compile(const Rule& rule);
+    bool meets(QRgb c) const { return bit(m_meets, c); }
+    bool noValue(QRgb c) const { return bit(m_none, c); }
+
+  private:
+    static bool bit(const std::vector<std::uint64_t>& bits, QRgb c) {
+        const std::uint32_t i = c & 0xFFFFFFu;
+        return (bits[i >> 6] >> (i & 63)) & 1u;
+    }
+    std::vector<std::uint64_t> m_meets, m_none;
+};
+
+struct RuleCount {
+    std::uint64_t meets = 0, total = 0, noValue = 0;
+};
+
+// The rule's count of an RGB32 picture, or of a rectangle of it (corners
+// ordered, right and bottom outside, clipped to the picture).
+RuleCount countRule(const QImage& picture, const RuleTable& table,
+                    const std::optional<QRect>& rect);
