@@ -3,6 +3,7 @@
 // faults; a rule's count of a picture.
 
 #include "core/Rule.h"
+#include "core/Threshold.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -56,9 +57,73 @@ std::pair<int, int> hue(int r, int g, int b) {
     return {num, d};
 }
 
+// Histograms to cut: sums of bell curves (centre, width, height), a flat floor.
+Histogram256 bells(std::initializer_list<std::array<double, 3>> curves, double floor = 0) {
+    Histogram256 h{};
+    for (int i = 0; i < 256; ++i) {
+        double v = floor;
+        for (const auto& [c, w, top] : curves)
+            v += top * std::exp(-0.5 * (i - c) * (i - c) / (w * w));
+        h[size_t(i)] = std::uint64_t(std::llround(v));
+    }
+    return h;
+}
+
+// Otsu's cut as the textbook states it: the t whose classes [0, t) and [t, 256)
+// have the least weighted variance within them; the first such t.
+std::optional<int> testOtsu(const Histogram256& h) {
+    int levels = 0;
+    for (auto c : h) levels += c > 0;
+    if (levels < 2) return std::nullopt;
+    double best = 1e300;
+    int cut = -1;
+    for (int t = 1; t < 256; ++t) {
+        double n0 = 0, n1 = 0, s0 = 0, s1 = 0;
+        for (int i = 0; i < 256; ++i)
+            (i < t ? n0 : n1) += double(h[size_t(i)]),
+                (i < t ? s0 : s1) += double(h[size_t(i)]) * i;
+        if (n0 == 0 || n1 == 0) continue;
+        const double m0 = s0 / n0, m1 = s1 / n1;
+        double within = 0;
+        for (int i = 0; i < 256; ++i) {
+            const double m = i < t ? m0 : m1;
+            within += double(h[size_t(i)]) * (i - m) * (i - m);
+        }
+        if (within < best * (1 - 1e-12)) best = within, cut = t;
+    }
+    return cut;
+}
+
+// The triangle method by its geometry, in whole numbers: the line from the
+// peak (the first highest level) to the far end of the longer side, and the
+// first level whose point lies farthest below it.
+std::optional<int> testTriangle(const Histogram256& h) {
+    int first = -1, last = -1, peak = 0, levels = 0;
+    for (int i = 0; i < 256; ++i)
+        if (h[size_t(i)] > 0) {
+            if (first < 0) first = i;
+            last = i, ++levels;
+            if (h[size_t(i)] > h[size_t(peak)]) peak = i;
+        }
+    if (levels < 2) return std::nullopt;
+    const bool above = last - peak >= peak - first;
+    const long long end = above ? last : first, hp = static_cast<long long>(h[size_t(peak)]);
+    const long long dx = std::llabs(end - peak);
+    long long best = -1;
+    int at = peak;
+    for (int i = std::min<int>(peak, int(end)); i <= std::max<int>(peak, int(end)); ++i) {
+        // (line height - count) * dx, the line falling from hp at the peak to 0 at the end
+        const long long gap =
+            hp * (dx - std::llabs(i - peak)) - static_cast<long long>(h[size_t(i)]) * dx;
+        if (gap > best) best = gap, at = i;
+    }
+    return std::clamp(above ? at : at + 1, 1, 255);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Decide)
+Q_DECLARE_METATYPE(Histogram256)
 
 class TestRules : public QObject {
     Q_OBJECT
@@ -184,6 +249,64 @@ class TestRules : public QObject {
                 return {};
             });
         for (const QString& w : wrong) QVERIFY2(w.isEmpty(), qPrintable(w));
+    }
+
+    // Each quantity's level boundaries are exact: the value where level k starts
+    // (as its text says) is in level k, a thousandth of its last digit below it in level k - 1.
+    void levelBoundaries() {
+        for (const QuantityInfo& info : quantities()) {
+            if (info.q >= Quantity::LStar) continue; // L*a*b* are not ratios
+            for (int k = 1; k < 256; ++k) {
+                const auto d = Decimal::parse(levelStartText(info.q, k));
+                QVERIFY2(d, qPrintable(levelStartText(info.q, k)));
+                std::int64_t den = 1;
+                for (int i = 0; i < d->scale; ++i) den *= 10;
+                const QuantityValue at{d->mantissa, den, 0, true};
+                const QuantityValue below{d->mantissa * 1000 - 1, den * 1000, 0, true};
+                QVERIFY2(
+                    levelOf(info.q, at) == k && levelOf(info.q, below) == k - 1,
+                    qPrintable(
+                        QStringLiteral("%1 level %2 at %3").arg(info.name).arg(k).arg(d->text())));
+            }
+        }
+    }
+
+    // The suggested cuts, against the test's own Otsu and triangle, and η.
+    void cuts_data() {
+        QTest::addColumn<Histogram256>("h");
+        QTest::newRow("two peaks") << bells({{60, 12, 5000}, {180, 20, 2500}});
+        QTest::newRow("two peaks, close") << bells({{100, 15, 3000}, {140, 10, 4000}}, 3);
+        QTest::newRow("one peak, tail up") << bells({{40, 8, 9000}, {120, 60, 300}});
+        QTest::newRow("one peak, tail down") << bells({{220, 6, 7000}, {120, 50, 200}});
+        Histogram256 two{};
+        two[10] = 5, two[200] = 7;
+        QTest::newRow("two levels") << two;
+        Histogram256 one{};
+        one[77] = 1000;
+        QTest::newRow("one level") << one;
+        QTest::newRow("empty") << Histogram256{};
+    }
+    void cuts() {
+        QFETCH(Histogram256, h);
+        const auto otsu = otsuCut(h);
+        const auto tri = triangleCut(h);
+        const auto wantOtsu = testOtsu(h), wantTri = testTriangle(h);
+        QCOMPARE(bool(otsu), bool(wantOtsu));
+        QCOMPARE(bool(tri), bool(wantTri));
+        if (!otsu) return;
+        QCOMPARE(otsu->level, *wantOtsu);
+        QCOMPARE(tri->level, *wantTri);
+        // η: between-class over total variance, computed here from the classes.
+        double n = 0, s = 0, s2 = 0, n0 = 0, s0 = 0;
+        for (int i = 0; i < 256; ++i) {
+            const double c = double(h[size_t(i)]);
+            n += c, s += c * i, s2 += c * i * i;
+            if (i < otsu->level) n0 += c, s0 += c * i;
+        }
+        const double total = s2 / n - (s / n) * (s / n);
+        const double between = (n0 / n) * (1 - n0 / n) * std::pow(s0 / n0 - (s - s0) / (n - n0), 2);
+        QVERIFY(std::abs(otsu->eta - between / total) < 1e-9);
+        QVERIFY(otsu->eta > 0 && otsu->eta <= 1);
     }
 
     // The text of a rule as it reads back, and faults that name their part.

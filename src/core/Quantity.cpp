@@ -39,13 +39,13 @@ QuantityValue real(double v) {
 
 const std::vector<QuantityInfo>& quantities() {
     static const std::vector<QuantityInfo> all = {
-        {Quantity::Average, "avg", "(R + G + B) / 3, rounded to nearest", 0, 255},
-        {Quantity::Red, "R", "R", 0, 255},
-        {Quantity::Green, "G", "G", 0, 255},
-        {Quantity::Blue, "B", "B", 0, 255},
-        {Quantity::ExG, "ExG", "2G - R - B", -510, 510},
-        {Quantity::ExR, "ExR", "1.4R - G", -255, 357},
-        {Quantity::ExGR, "ExGR", "ExG - ExR = 3G - 2.4R - B", -867, 765},
+        {Quantity::Average, "avg", "(R + G + B) / 3, rounded to nearest", 0, 256},
+        {Quantity::Red, "R", "R", 0, 256},
+        {Quantity::Green, "G", "G", 0, 256},
+        {Quantity::Blue, "B", "B", 0, 256},
+        {Quantity::ExG, "ExG", "2G - R - B", -510, 512},
+        {Quantity::ExR, "ExR", "1.4R - G", -256, 360},
+        {Quantity::ExGR, "ExGR", "ExG - ExR = 3G - 2.4R - B", -868, 766},
         {Quantity::ChromR, "r", "R / (R + G + B)", 0, 1},
         {Quantity::ChromG, "g", "G / (R + G + B)", 0, 1},
         {Quantity::ChromB, "b", "B / (R + G + B)", 0, 1},
@@ -57,7 +57,7 @@ const std::vector<QuantityInfo>& quantities() {
         {Quantity::BG, "B/G", "B / G", 0, 4},
         {Quantity::Hue, "H", "HSV hue in degrees, 0 <= H < 360", 0, 360},
         {Quantity::Saturation, "S", "(max - min) / max; 0 for black", 0, 1},
-        {Quantity::Value, "V", "max(R, G, B)", 0, 255},
+        {Quantity::Value, "V", "max(R, G, B)", 0, 256},
         {Quantity::LStar, "L*", "CIE L* (sRGB curve, D65)", 0, 100},
         {Quantity::AStar, "a*", "CIE a* (sRGB curve, D65)", -128, 128},
         {Quantity::BStar, "b*", "CIE b* (sRGB curve, D65)", -128, 128},
@@ -153,4 +153,32 @@ std::optional<QuantityValue> valueOf(Quantity q, int r, int g, int b) {
     }
     }
     return std::nullopt;
+}
+
+int levelOf(Quantity q, const QuantityValue& v) {
+    const QuantityInfo& i = infoOf(q);
+    const std::int64_t span = i.hi - i.lo;
+    std::int64_t k = 0;
+    if (v.exact) {
+        // floor((num / den - lo) * 256 / span), in whole numbers
+        const std::int64_t top = (v.num - std::int64_t(i.lo) * v.den) * 256, bottom = span * v.den;
+        k = top >= 0 ? top / bottom : -((-top + bottom - 1) / bottom);
+    } else {
+        k = std::int64_t(std::floor((v.real - i.lo) * 256.0 / double(span)));
+    }
+    return int(std::clamp<std::int64_t>(k, 0, 255));
+}
+
+QString levelStartText(Quantity q, int k) {
+    const QuantityInfo& i = infoOf(q);
+    // lo + k * span / 256 = n / 256, and 1 / 256 is 0.00390625 exactly.
+    const std::int64_t n = std::int64_t(i.lo) * 256 + std::int64_t(k) * (i.hi - i.lo);
+    const std::int64_t a = n < 0 ? -n : n;
+    QString s = (n < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 256);
+    if (const std::int64_t frac = (a % 256) * 390625; frac != 0) {
+        QString digits = QString::number(frac).rightJustified(8, QLatin1Char('0'));
+        while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
+        s += QLatin1Char('.') + digits;
+    }
+    return s;
 }

@@ -38,7 +38,7 @@ struct QuantityInfo {
     Quantity q;
     const char* name;    // as written in rules and on the command line
     const char* formula; // as the README gives it
-    double lo, hi;       // the range the graph spreads over its 256 levels
+    int lo, hi;          // the graph's range: 256 levels split [lo, hi) evenly
 };
 
 const std::vector<QuantityInfo>& quantities();
@@ -56,3 +56,10 @@ struct QuantityValue {
 // The quantity of one colour, or nothing where it has none (black for the
 // ratios to a sum, G = 0 for R/G and B/G, grey for the hue).
 std::optional<QuantityValue> valueOf(Quantity q, int r, int g, int b);
+
+// The graph's level of a value, 0 to 255: level k holds [lo + k w, lo + (k+1) w)
+// with w = (hi - lo) / 256, decided exactly; values past either end fall in the
+// end levels. For the channels and V a level is the value itself.
+int levelOf(Quantity q, const QuantityValue& v);
+// Where level k starts, exactly (w has at most eight decimals): as text.
+QString levelStartText(Quantity q, int k);
