@@ -392,6 +392,130 @@ class TestCli : public QObject {
         QCOMPARE(QJsonDocument::fromJson(line).object()[QStringLiteral("count_2")].toInt(), 20);
     }
 
+    // Rules: the preset, conditions added, a quantity's ranges, counted by the test
+    // from the colours it painted; pixels without a value counted apart.
+    void rules() {
+        // Ten columns a colour: leaf, soil, black (no R/G), R/G exactly 0.95 (not
+        // below it), R/G 0.94 with ExG 96 (leaf by the rule), a grey.
+        const QList<QRgb> colours = {qRgb(40, 120, 30), qRgb(120, 90, 60), qRgb(0, 0, 0),
+                                     qRgb(95, 100, 10), qRgb(94, 100, 10), qRgb(128, 128, 128)};
+        QImage img(10 * int(colours.size()), 7, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, colours[x / 10]);
+        const QString p = fixture(QStringLiteral("cover.png"), encoded(img, "PNG"));
+        auto rowOf = [&](const QStringList& args) {
+            const Run r = measure(QStringList{QStringLiteral("--format"), QStringLiteral("jsonl")} +
+                                  args + QStringList{p});
+            const auto rows = jsonRows(r.out);
+            return std::pair{r.status, rows.isEmpty() ? QJsonObject() : rows[0]};
+        };
+        {
+            const auto [status, row] = rowOf({QStringLiteral("--rule"), QStringLiteral("canopeo")});
+            QCOMPARE(status, 0);
+            QCOMPARE(row[QStringLiteral("rule")].toString(),
+                     QStringLiteral("R/G < 0.95 and B/G < 0.95 and ExG > 20"));
+            QCOMPARE(row[QStringLiteral("count")].toInt(), 140); // leaf and the 0.94 column
+            QCOMPARE(row[QStringLiteral("total")].toInt(), 420);
+            QCOMPARE(row[QStringLiteral("novalue")].toInt(), 70);
+            QCOMPARE(row[QStringLiteral("ratio")].toString(), QStringLiteral("0.333333"));
+        }
+        {
+            const auto [status, row] = rowOf(
+                {QStringLiteral("--rule"), QStringLiteral("canopeo"), QStringLiteral("--where"),
+                 QStringLiteral("G >= 110"), QStringLiteral("--rect"), QStringLiteral("5,0,60,4")});
+            QCOMPARE(status, 0);
+            QCOMPARE(row[QStringLiteral("rule")].toString(),
+                     QStringLiteral("R/G < 0.95 and B/G < 0.95 and ExG > 20 and G >= 110"));
+            QCOMPARE(row[QStringLiteral("count")].toInt(), 5 * 4); // the leaf columns 5 to 9
+            QCOMPARE(row[QStringLiteral("total")].toInt(), 55 * 4);
+            QCOMPARE(row[QStringLiteral("novalue")].toInt(), 10 * 4);
+        }
+        {
+            // GLI = (2G - R - B) / (2G + R + B): leaf 170/310, soil 0, 0.94 column 96/304,
+            // the 0.95 column 95/305, grey 0; black has none.
+            const auto [status, row] = rowOf({QStringLiteral("--channel"), QStringLiteral("GLI"),
+                                              QStringLiteral("--range"), QStringLiteral("0.3-1"),
+                                              QStringLiteral("--range"), QStringLiteral("-1-0")});
+            QCOMPARE(status, 0);
+            QCOMPARE(row[QStringLiteral("channel")].toString(), QStringLiteral("GLI"));
+            QCOMPARE(row[QStringLiteral("count")].toInt(), 3 * 70);
+            QCOMPARE(row[QStringLiteral("count_2")].toInt(), 2 * 70);
+            QCOMPARE(row[QStringLiteral("novalue_2")].toInt(), 70);
+            QCOMPARE(row[QStringLiteral("lo_2")].toInt(), -1);
+        }
+    }
+
+    // Faults in a rule end with status 2 and a message that names the part.
+    void ruleFaults_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("names");
+        QTest::newRow("unknown quantity")
+            << QStringList{"--where", "R/G<0.95 and Q/G<1"} << QStringLiteral("Q/G<1");
+        QTest::newRow("missing number")
+            << QStringList{"--where", "ExG >"} << QStringLiteral("ExG >");
+        QTest::newRow("unknown preset")
+            << QStringList{"--rule", "leaves"} << QStringLiteral("leaves");
+        QTest::newRow("range upside down")
+            << QStringList{"--channel", "GLI", "--range", "0.5-0.1"} << QStringLiteral("0.5-0.1");
+        QTest::newRow("a channel and a rule")
+            << QStringList{"--rule", "canopeo", "--channel", "red"} << QStringLiteral("--channel");
+        QTest::newRow("a range and a rule")
+            << QStringList{"--where", "ExG>1", "--range", "1-2"} << QStringLiteral("--range");
+        QTest::newRow("a cut of a rule")
+            << QStringList{"--rule", "canopeo", "--auto", "otsu"} << QStringLiteral("--auto");
+        QTest::newRow("unknown method") << QStringList{"--auto", "mean"} << QStringLiteral("mean");
+    }
+    void ruleFaults() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, names);
+        const Run r = measure(args + QStringList{dir.filePath(QStringLiteral("base.jpg"))});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.section(QLatin1Char('\n'), 0, 0).contains(names), qPrintable(r.err));
+    }
+
+    // Suggested cuts: each picture's own, and one pooled over the inputs.
+    void suggestedCuts() {
+        // Green 50 on three fifths, 200 on two fifths: any cut above 50 splits them
+        // perfectly; Otsu's first is 51, and so is the triangle's.
+        QImage img(50, 10, QImage::Format_RGB32);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 50; ++x)
+                img.setPixel(x, y, x < 30 ? qRgb(9, 50, 9) : qRgb(9, 200, 9));
+        const QString both = fixture(QStringLiteral("two greens.png"), encoded(img, "PNG"));
+        const QString low =
+            fixture(QStringLiteral("low.png"), encoded(solid(8, 5, qRgb(9, 50, 9)), "PNG"));
+        const QString high =
+            fixture(QStringLiteral("high.png"), encoded(solid(4, 5, qRgb(9, 200, 9)), "PNG"));
+        for (const char* method : {"otsu", "triangle"}) {
+            const Run r =
+                measure({QStringLiteral("--format"), QStringLiteral("jsonl"),
+                         QStringLiteral("--channel"), QStringLiteral("G"), QStringLiteral("--auto"),
+                         QString::fromLatin1(method), both, low});
+            QCOMPARE(r.status, 0);
+            const auto rows = jsonRows(r.out);
+            QCOMPARE(rows.size(), 2);
+            QCOMPARE(rows[0][QStringLiteral("cut")].toInt(), 51);
+            QCOMPARE(rows[0][QStringLiteral("eta")].toDouble(), 1.0);
+            QCOMPARE(rows[0][QStringLiteral("count")].toInt(), 200);
+            QCOMPARE(rows[0][QStringLiteral("method")].toString(), QString::fromLatin1(method));
+            QVERIFY(rows[1][QStringLiteral("cut")].isNull()); // one level: nothing to cut
+            QVERIFY(rows[1][QStringLiteral("count")].isNull());
+        }
+        const Run pooled =
+            measure({QStringLiteral("--format"), QStringLiteral("jsonl"),
+                     QStringLiteral("--channel"), QStringLiteral("G"),
+                     QStringLiteral("--auto-pooled"), QStringLiteral("otsu"), low, high});
+        QCOMPARE(pooled.status, 0);
+        const auto rows = jsonRows(pooled.out);
+        QCOMPARE(rows.size(), 2);
+        for (const auto& row : rows) {
+            QCOMPARE(row[QStringLiteral("cut")].toInt(), 51);
+            QCOMPARE(row[QStringLiteral("method")].toString(), QStringLiteral("pooled otsu"));
+        }
+        QCOMPARE(rows[0][QStringLiteral("count")].toInt(), 0);
+        QCOMPARE(rows[1][QStringLiteral("count")].toInt(), 20);
+    }
+
     // Rows come in input order: named files where they stand, each folder's
     // pictures in name order, with -r its subfolders in their place by name.
     void rowOrder() {

@@ -35,14 +35,32 @@ const char* channelWord(Channel c) {
     }
 }
 
-// The column names: one set of range columns per range, suffixed from the second on.
+const char* methodWord(const Options& o) {
+    const bool otsu = o.autoCut == Options::Auto::Otsu;
+    if (o.pooled) return otsu ? "pooled otsu" : "pooled triangle";
+    return otsu ? "otsu" : "triangle";
+}
+
+// The column names: one set of range columns per range, suffixed from the second
+// on; a rule's or a suggested cut's own set in their place.
 QStringList columns(const Options& o) {
-    QStringList c = {QStringLiteral("path"), QStringLiteral("width"), QStringLiteral("height"),
-                     QStringLiteral("channel")};
-    for (size_t i = 0; i < o.ranges.size(); ++i) {
-        const QString s = i == 0 ? QString() : QStringLiteral("_%1").arg(i + 1);
-        for (const char* name : {"lo", "hi", "count", "total", "ratio", "percent"})
-            c << QString::fromLatin1(name) + s;
+    QStringList c = {QStringLiteral("path"), QStringLiteral("width"), QStringLiteral("height")};
+    const QStringList counts = {QStringLiteral("count"), QStringLiteral("total"),
+                                QStringLiteral("ratio"), QStringLiteral("percent")};
+    if (o.rule) {
+        c << QStringLiteral("rule") << counts << QStringLiteral("novalue");
+    } else if (o.autoCut != Options::Auto::None) {
+        c << QStringLiteral("channel") << QStringLiteral("method") << QStringLiteral("cut")
+          << QStringLiteral("eta") << counts << QStringLiteral("novalue");
+    } else {
+        c << QStringLiteral("channel");
+        const size_t sets = o.quantity ? o.quantityRanges.size() : o.ranges.size();
+        for (size_t i = 0; i < sets; ++i) {
+            const QString s = i == 0 ? QString() : QStringLiteral("_%1").arg(i + 1);
+            for (const char* name : {"lo", "hi", "count", "total", "ratio", "percent"})
+                c << QString::fromLatin1(name) + s;
+            if (o.quantity) c << QStringLiteral("novalue") + s;
+        }
     }
     if (o.histogram == 52)
         for (int b = 0; b < 52; ++b)
@@ -98,21 +116,49 @@ QString printable(const QByteArray& name) {
     return out;
 }
 
+// count, total, ratio and percent of a measured row, or four empty numbers.
+QStringList countFields(bool ok, double kazu, double ten) {
+    if (!ok) return {QString(), QString(), QString(), QString()};
+    return {QString::number(kazu, 'f', 0), QString::number(ten, 'f', 0),
+            ten > 0 ? ratioDigits(kazu, ten) : QString(),
+            ten > 0 ? percentText(kazu, ten) : QString()};
+}
+
 // The row's fields; an empty string is an empty number.
-QStringList fields(const FileResult& r, const Options& o) {
+QStringList fields(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut) {
     const bool ok = r.error.isEmpty();
     QStringList f = {printable(r.path), ok ? QString::number(r.width) : QString(),
-                     ok ? QString::number(r.height) : QString(),
-                     QString::fromLatin1(channelWord(o.channel))};
-    for (const auto& [lo, hi] : o.ranges) {
-        const Folded k = fold(r.hist, lo, hi);
-        f << QString::number(lo) << QString::number(hi);
-        if (ok)
-            f << QString::number(k.kazu, 'f', 0) << QString::number(k.ten, 'f', 0)
-              << (k.ten > 0 ? ratioDigits(k.kazu, k.ten) : QString())
-              << (k.ten > 0 ? percentText(k.kazu, k.ten) : QString());
-        else
-            f << QString() << QString() << QString() << QString();
+                     ok ? QString::number(r.height) : QString()};
+    auto number = [ok](std::uint64_t n) { return ok ? QString::number(n) : QString(); };
+    if (o.rule) {
+        const RuleCount c = ok ? r.rules.front() : RuleCount{};
+        f << o.rule->text() << countFields(ok, double(c.meets), double(c.total))
+          << number(c.noValue);
+    } else if (o.autoCut != Options::Auto::None) {
+        const Quantity q = cutQuantity(o);
+        const std::optional<Cut> cut = o.pooled ? pooledCut : r.cut;
+        std::uint64_t above = 0, all = r.noValue;
+        for (int l = 0; l < 256; ++l) {
+            all += r.hist[size_t(l)];
+            if (cut && l >= cut->level) above += r.hist[size_t(l)];
+        }
+        f << QLatin1String(infoOf(q).name) << QLatin1String(methodWord(o))
+          << (ok && cut ? levelStartText(q, cut->level) : QString())
+          << (ok && cut ? QString::number(cut->eta, 'f', 6) : QString())
+          << countFields(ok && cut, double(above), double(all)) << number(r.noValue);
+    } else if (o.quantity) {
+        f << QLatin1String(infoOf(*o.quantity).name);
+        for (size_t i = 0; i < o.quantityRanges.size(); ++i) {
+            const RuleCount c = ok ? r.rules[i] : RuleCount{};
+            f << o.quantityRanges[i].first.text() << o.quantityRanges[i].second.text()
+              << countFields(ok, double(c.meets), double(c.total)) << number(c.noValue);
+        }
+    } else {
+        f << QString::fromLatin1(channelWord(o.channel));
+        for (const auto& [lo, hi] : o.ranges) {
+            const Folded k = fold(r.hist, lo, hi);
+            f << QString::number(lo) << QString::number(hi) << countFields(ok, k.kazu, k.ten);
+        }
     }
     if (o.histogram == 52) {
         std::array<std::uint64_t, 52> bins{};
@@ -150,7 +196,7 @@ QString tsvField(QString s) {
 
 } // namespace
 
-FileResult measureFile(const QByteArray& path, const Options& o) {
+FileResult measureFile(const QByteArray& path, const Options& o, const Plan& plan) {
     FileResult r;
     r.path = path;
     auto fail = [&r](const QString& why) {
@@ -179,16 +225,39 @@ FileResult measureFile(const QByteArray& path, const Options& o) {
     if (img.isNull()) return fail(QStringLiteral("no memory for the picture"));
     r.width = img.width();
     r.height = img.height();
-    r.hist = countArea(img, o.channel, o.rect);
+    if (!plan.rules.empty()) {
+        for (const auto& t : plan.rules) r.rules.push_back(countRule(img, *t, o.rect));
+    } else if (plan.levels) {
+        r.hist = levelHistogram(img, *plan.levels, o.rect, &r.noValue);
+        r.cut = o.autoCut == Options::Auto::Otsu ? otsuCut(r.hist) : triangleCut(r.hist);
+    } else {
+        r.hist = countArea(img, o.channel, o.rect);
+    }
     return r;
+}
+
+Plan Plan::of(const Options& o) {
+    Plan p;
+    if (o.rule) {
+        p.rules.push_back(RuleTable::compile(*o.rule));
+    } else if (o.autoCut != Options::Auto::None) {
+        p.levels = LevelTable::compile(cutQuantity(o));
+    } else if (o.quantity) {
+        for (const auto& [lo, hi] : o.quantityRanges) {
+            Rule r;
+            r.conditions.push_back({*o.quantity, Condition::Op::Between, lo, hi});
+            p.rules.push_back(RuleTable::compile(r));
+        }
+    }
+    return p;
 }
 
 QString headerLine(const Options& o) {
     return columns(o).join(QLatin1Char(o.format == Options::Format::Tsv ? '\t' : ','));
 }
 
-QString resultLine(const FileResult& r, const Options& o) {
-    const QStringList f = fields(r, o);
+QString resultLine(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut) {
+    const QStringList f = fields(r, o, pooledCut);
     if (o.format == Options::Format::Jsonl) {
         // In column order; counts as numbers, the ratio and percent as printed.
         const QStringList names = columns(o);
@@ -198,6 +267,7 @@ QString resultLine(const FileResult& r, const Options& o) {
             const QString& k = names[i];
             QString value;
             if (k == QLatin1String("path") || k == QLatin1String("channel") ||
+                k == QLatin1String("rule") || k == QLatin1String("method") ||
                 k.startsWith(QLatin1String("ratio")) || k.startsWith(QLatin1String("percent")) ||
                 (k == QLatin1String("error") && !v.isEmpty()))
                 value = v.isEmpty() ? QStringLiteral("null") : jsonString(v);
@@ -229,6 +299,7 @@ int runBatch(const Options& o, Output& out, bool progress) {
     struct Slot {
         std::optional<FileResult> result;
     };
+    const Plan plan = Plan::of(o);
     Meeting meeting;
     std::deque<std::shared_ptr<Slot>> running;
     QThreadPool files; // after the meeting: its tasks are done before it goes
@@ -242,6 +313,8 @@ int runBatch(const Options& o, Output& out, bool progress) {
 
     qint64 index = 0, done = 0;
     int status = 0;
+    Histogram256 pooledHist{};
+    std::vector<FileResult> held; // --auto-pooled: every row waits for the pooled cut
     QElapsedTimer clock;
     clock.start();
     const auto window = size_t(jobs) * 4; // results waiting their turn, at most
@@ -260,8 +333,8 @@ int runBatch(const Options& o, Output& out, bool progress) {
                 slot->result = std::move(r);
                 continue;
             }
-            files.start([slot, path = e->path, &o, &meeting] {
-                FileResult r = measureFile(path, o);
+            files.start([slot, path = e->path, &o, &plan, &meeting] {
+                FileResult r = measureFile(path, o, plan);
                 {
                     std::lock_guard g(meeting.m);
                     slot->result = std::move(r);
@@ -275,7 +348,12 @@ int runBatch(const Options& o, Output& out, bool progress) {
             const bool more = !feed.ended();
             lock.unlock();
             if (!r.error.isEmpty()) status = 1;
-            if (!out.write(resultLine(r, o).toUtf8() + '\n')) {
+            if (o.pooled) {
+                // Written once every histogram is in: a row a file, its histogram only.
+                if (r.error.isEmpty())
+                    for (size_t l = 0; l < 256; ++l) pooledHist[l] += r.hist[l];
+                held.push_back(std::move(r));
+            } else if (!out.write(resultLine(r, o).toUtf8() + '\n')) {
                 files.clear();
                 return failedWrite();
             }
@@ -294,5 +372,11 @@ int runBatch(const Options& o, Output& out, bool progress) {
     }
     lock.unlock();
     if (progress) std::fprintf(stderr, "\n");
+    if (o.pooled) {
+        const std::optional<Cut> cut =
+            o.autoCut == Options::Auto::Otsu ? otsuCut(pooledHist) : triangleCut(pooledHist);
+        for (const FileResult& r : held)
+            if (!out.write(resultLine(r, o, cut).toUtf8() + '\n')) return failedWrite();
+    }
     return feed.readFailed() ? 1 : status;
 }

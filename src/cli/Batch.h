@@ -3,20 +3,33 @@
 
 #include "cli/Options.h"
 #include "cli/Output.h"
+#include "core/Threshold.h"
+
+#include <memory>
 
 // What one file measured, or why it could not be.
 struct FileResult {
     QByteArray path; // as the system gives it
     int width = 0, height = 0;
-    Histogram256 hist{};
-    QString error; // empty when measured
+    Histogram256 hist{};          // the channel's densities, or the quantity's levels
+    std::vector<RuleCount> rules; // a rule's count, or one a quantity's range
+    std::uint64_t noValue = 0;    // pixels whose quantity has no value
+    std::optional<Cut> cut;       // the picture's own suggested cut
+    QString error;                // empty when measured
+};
+
+// What the options ask of every file, decided once for all colours.
+struct Plan {
+    std::vector<std::shared_ptr<const RuleTable>> rules;
+    std::shared_ptr<const LevelTable> levels;
+    static Plan of(const Options& o);
 };
 
 // Decodes and counts one file exactly as the window does.
-FileResult measureFile(const QByteArray& path, const Options& o);
+FileResult measureFile(const QByteArray& path, const Options& o, const Plan& plan);
 
 QString headerLine(const Options& o);
-QString resultLine(const FileResult& r, const Options& o);
+QString resultLine(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut = {});
 
 // Runs the whole batch, writing rows to out as soon as they and every row before
 // them are done; returns the exit status (0 all measured, 1 some failed, 3 the

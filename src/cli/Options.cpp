@@ -14,6 +14,20 @@ bool number(const QString& s, int lo, int hi, int* out) {
 
 } // namespace
 
+Quantity cutQuantity(const Options& o) {
+    if (o.quantity) return *o.quantity;
+    switch (o.channel) {
+    case Channel::Red:
+        return Quantity::Red;
+    case Channel::Green:
+        return Quantity::Green;
+    case Channel::Blue:
+        return Quantity::Blue;
+    default:
+        return Quantity::Average;
+    }
+}
+
 QString usageText() {
     return QStringLiteral(
         "Usage: pixanta-measure [options] PATH...\n"
@@ -31,9 +45,29 @@ QString usageText() {
         "  -0, --null           paths in --files-from are separated by NUL bytes\n"
         "\n"
         "Measurement:\n"
-        "  --channel C          avg, red, green or blue (default avg)\n"
-        "  --range LO-HI        inclusive density range, 0 to 255 (default 0-255);\n"
-        "                       repeat for one set of columns each, from one decode\n"
+        "  --channel C          avg, red, green or blue (default avg), or a quantity:\n"
+        "                       R G B ExG ExR ExGR r g b nExG GLI NGRDI VARI R/G B/G\n"
+        "                       H S V L* a* b* (formulas and ranges in the README)\n"
+        "  --range LO-HI        inclusive range: densities 0 to 255 for a channel\n"
+        "                       (default 0-255), decimals in its own units for a\n"
+        "                       quantity (default its graph range; -0.5--0.1 is a\n"
+        "                       range below zero); repeat for one set of columns\n"
+        "                       each, from one decode; a quantity's set ends with\n"
+        "                       novalue, the pixels where it has no value\n"
+        "  --rule NAME          a preset rule: canopeo (R/G < 0.95 and B/G < 0.95\n"
+        "                       and ExG > 20) or a quantity's name (its graph range)\n"
+        "  --where COND         a condition, all of which must hold: 'Q < v',\n"
+        "                       'Q <= v', 'Q > v', 'Q >= v' or 'lo <= Q <= hi'; repeat\n"
+        "                       or join with 'and'; with --rule, added to it. Rows\n"
+        "                       then give the rule, count, total, ratio, percent and\n"
+        "                       novalue (pixels where some quantity has no value)\n"
+        "  --auto M             cut each picture's histogram of the --channel\n"
+        "                       quantity (256 levels) by Otsu's method (otsu) or the\n"
+        "                       triangle method (triangle) and count from the cut\n"
+        "                       to the top; rows give the method, the cut (where\n"
+        "                       its level starts) and Otsu's separability eta\n"
+        "  --auto-pooled M      one cut from all inputs' histograms together, then\n"
+        "                       every input measured with it (rows come at the end)\n"
         "  --rect X0,Y0,X1,Y1   corners as dragged, ordered, right and bottom outside;\n"
         "                       clipped to the picture: only its pixels are counted\n"
         "  --histogram[=52|256] add the 52 bin counts (default) or the 256 counts\n"
@@ -72,7 +106,10 @@ std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) 
         if (error) *error = text;
         return std::nullopt;
     };
-    bool onlyPaths = false;
+    bool onlyPaths = false, channelGiven = false;
+    QStringList rangeTexts;
+    std::optional<Rule> presetRule;
+    Rule where;
     for (qsizetype i = 0; i < args.size(); ++i) {
         QString arg = QString::fromLocal8Bit(args[i]);
         if (onlyPaths || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
@@ -116,7 +153,9 @@ std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) 
         } else if (arg == QLatin1String("--files-from")) {
             if (!takeRaw(&o.filesFrom)) return fail(QStringLiteral("--files-from needs a file"));
         } else if (arg == QLatin1String("--channel")) {
-            if (!take(&v)) return fail(QStringLiteral("--channel needs avg, red, green or blue"));
+            channelGiven = true;
+            if (!take(&v))
+                return fail(QStringLiteral("--channel needs avg, red, green, blue or a quantity"));
             if (v == QLatin1String("avg") || v == QLatin1String("average"))
                 o.channel = Channel::Average;
             else if (v == QLatin1String("red"))
@@ -125,19 +164,15 @@ std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) 
                 o.channel = Channel::Green;
             else if (v == QLatin1String("blue"))
                 o.channel = Channel::Blue;
+            else if (const auto q = quantityNamed(v))
+                o.quantity = *q;
             else
-                return fail(
-                    QStringLiteral("--channel: '%1' is not avg, red, green or blue").arg(v));
+                return fail(QStringLiteral("--channel: '%1' is not avg, red, green, blue or a "
+                                           "quantity (see --help)")
+                                .arg(v));
         } else if (arg == QLatin1String("--range")) {
-            const QRegularExpression re(QStringLiteral("^(\\d+)-(\\d+)$"));
-            int lo = 0, hi = 0;
             if (!take(&v)) return fail(QStringLiteral("--range needs LO-HI"));
-            const auto m = re.match(v);
-            if (!m.hasMatch() || !number(m.captured(1), 0, 255, &lo) ||
-                !number(m.captured(2), 0, 255, &hi) || lo > hi)
-                return fail(
-                    QStringLiteral("--range: '%1' is not LO-HI with 0 <= LO <= HI <= 255").arg(v));
-            o.ranges.emplace_back(lo, hi);
+            rangeTexts << v; // read once the channel or quantity is known
         } else if (arg == QLatin1String("--rect")) {
             if (!take(&v)) return fail(QStringLiteral("--rect needs X0,Y0,X1,Y1"));
             const QStringList p = v.split(QLatin1Char(','));
@@ -181,6 +216,27 @@ std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) 
                 return fail(QStringLiteral("--shard: '%1' is not K/N with 1 <= K <= N").arg(v));
             o.shardIndex = k - 1;
             o.shardCount = n;
+        } else if (arg == QLatin1String("--rule")) {
+            if (!take(&v)) return fail(QStringLiteral("--rule needs a name"));
+            const auto preset = Rule::preset(v);
+            if (!preset)
+                return fail(QStringLiteral("--rule: '%1' is not canopeo or a quantity").arg(v));
+            presetRule = *preset;
+        } else if (arg == QLatin1String("--where")) {
+            if (!take(&v)) return fail(QStringLiteral("--where needs a condition"));
+            QString why;
+            const auto r = Rule::parse(v, &why);
+            if (!r) return fail(QStringLiteral("--where: %1").arg(why));
+            for (const Condition& c : r->conditions) where.conditions.push_back(c);
+        } else if (arg == QLatin1String("--auto") || arg == QLatin1String("--auto-pooled")) {
+            if (!take(&v)) return fail(QStringLiteral("%1 needs otsu or triangle").arg(arg));
+            if (v == QLatin1String("otsu"))
+                o.autoCut = Options::Auto::Otsu;
+            else if (v == QLatin1String("triangle"))
+                o.autoCut = Options::Auto::Triangle;
+            else
+                return fail(QStringLiteral("%1: '%2' is not otsu or triangle").arg(arg, v));
+            o.pooled = arg == QLatin1String("--auto-pooled");
         } else if (arg == QLatin1String("--progress")) {
             o.progress = true;
         } else if (arg == QLatin1String("--quiet") || arg == QLatin1String("-q")) {
@@ -192,8 +248,55 @@ std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) 
             arg != QLatin1String("--files-from") && arg != QLatin1String("--channel") &&
             arg != QLatin1String("--range") && arg != QLatin1String("--rect") &&
             arg != QLatin1String("--format") && arg != QLatin1String("--jobs") &&
-            arg != QLatin1String("--shard"))
+            arg != QLatin1String("--shard") && arg != QLatin1String("--rule") &&
+            arg != QLatin1String("--where") && arg != QLatin1String("--auto") &&
+            arg != QLatin1String("--auto-pooled"))
             return fail(QStringLiteral("%1 takes no value").arg(arg));
+    }
+    // A rule: a preset's conditions, then those of each --where.
+    if (presetRule || !where.conditions.empty()) {
+        Rule rule = presetRule.value_or(Rule{});
+        for (const Condition& c : where.conditions) rule.conditions.push_back(c);
+        if (!where.conditions.empty()) rule.name.clear(); // no longer the preset alone
+        o.rule = rule;
+        if (o.quantity || channelGiven)
+            return fail(QStringLiteral("--channel cannot be combined with --rule or --where"));
+        if (o.autoCut != Options::Auto::None)
+            return fail(QStringLiteral("--auto cuts a --channel, not a rule"));
+    }
+    if (!rangeTexts.isEmpty() && (o.rule || o.autoCut != Options::Auto::None))
+        return fail(QStringLiteral("--range cannot be combined with --rule, --where or --auto; "
+                                   "write the range as a condition"));
+    if (o.histogram && (o.rule || o.quantity || o.autoCut != Options::Auto::None))
+        return fail(QStringLiteral("--histogram goes with the four channels and their ranges"));
+    // Each range: whole densities 0 to 255 for a channel, decimals in its own
+    // units for a quantity (either end may be negative: -0.5--0.1).
+    static const QRegularExpression channelRange(QStringLiteral("^(\\d+)-(\\d+)$"));
+    static const QRegularExpression quantityRange(
+        QStringLiteral("^\\s*(-?[0-9.]+)\\s*-\\s*(-?[0-9.]+)\\s*$"));
+    for (const QString& v : rangeTexts) {
+        if (o.quantity) {
+            const auto m = quantityRange.match(v);
+            const auto lo = m.hasMatch() ? Decimal::parse(m.captured(1)) : std::nullopt;
+            const auto hi = m.hasMatch() ? Decimal::parse(m.captured(2)) : std::nullopt;
+            if (!lo || !hi || lo->toDouble() > hi->toDouble())
+                return fail(QStringLiteral("--range: '%1' is not LO-HI with LO <= HI in %2's units")
+                                .arg(v, QLatin1String(infoOf(*o.quantity).name)));
+            o.quantityRanges.emplace_back(*lo, *hi);
+        } else {
+            int lo = 0, hi = 0;
+            const auto m = channelRange.match(v);
+            if (!m.hasMatch() || !number(m.captured(1), 0, 255, &lo) ||
+                !number(m.captured(2), 0, 255, &hi) || lo > hi)
+                return fail(
+                    QStringLiteral("--range: '%1' is not LO-HI with 0 <= LO <= HI <= 255").arg(v));
+            o.ranges.emplace_back(lo, hi);
+        }
+    }
+    if (o.quantity && o.quantityRanges.empty()) {
+        const QuantityInfo& i = infoOf(*o.quantity);
+        o.quantityRanges.emplace_back(*Decimal::parse(QString::number(i.lo)),
+                                      *Decimal::parse(QString::number(i.hi)));
     }
     if (o.ranges.empty()) o.ranges.emplace_back(0, 255);
     if (!o.help && !o.version && o.paths.isEmpty() && o.filesFrom.isEmpty())

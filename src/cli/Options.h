@@ -1,6 +1,7 @@
 #pragma once
 // The command line of pixanta-measure.
 
+#include "core/Rule.h"
 #include "core/Tally.h"
 
 #include <QByteArrayList>
@@ -18,8 +19,15 @@ struct Options {
     bool nulSeparated = false;
     Channel channel = Channel::Average;
     std::vector<std::pair<int, int>> ranges; // inclusive; none given means 0-255
-    std::optional<QRect> rect;               // corners ordered, right and bottom outside
-    int histogram = 0;                       // 0, 52 or 256 columns
+    // Beyond the four channels: a quantity with its ranges (inclusive, in its
+    // own units; none given means its graph range), a rule, or a suggested cut.
+    std::optional<Quantity> quantity;
+    std::vector<std::pair<Decimal, Decimal>> quantityRanges;
+    std::optional<Rule> rule;
+    enum class Auto { None, Otsu, Triangle } autoCut = Auto::None;
+    bool pooled = false;       // one cut from every input's histogram together
+    std::optional<QRect> rect; // corners ordered, right and bottom outside
+    int histogram = 0;         // 0, 52 or 256 columns
     enum class Format { Csv, Tsv, Jsonl } format = Format::Csv;
     int jobs = 0; // 0: every core
     int shardIndex = 0, shardCount = 1;
@@ -29,6 +37,9 @@ struct Options {
 
 // Parses the arguments after the program's name; on a bad option, nullopt and a
 // one-line message that names it.
+// The quantity a suggested cut is made on: the channel's or the --channel quantity.
+Quantity cutQuantity(const Options& o);
+
 std::optional<Options> parseOptions(const QByteArrayList& args, QString* error);
 
 QString usageText();
