@@ -8,6 +8,7 @@
 
 #include "MemoryStatus.h"
 #include "core/Parallel.h"
+#include "core/Rule.h"
 #include "core/Tally.h"
 #include "window/Session.h"
 #include "window/frm1.h"
@@ -207,6 +208,28 @@ int main(int argc, char** argv) {
             compare(
                 what, 5, [] {}, scan, [&] { sink += fairLoop<Channel::Average>(*pic, 200, 255); });
             if (sink < 0) std::printf("?");
+        }
+
+        // Colour rules: a table lookup a pixel against the channel count of the
+        // same picture in the same core, and the table's building on its own.
+        {
+            const Rule canopeo = *Rule::preset(QStringLiteral("canopeo"));
+            const auto table = RuleTable::compile(canopeo);
+            std::uint64_t sink = 0;
+            compare(
+                "rule scan 12 MP (Canopeo) / channel scan", 5,
+                [&] { sink += countRule(mp12, *table, std::nullopt).meets; },
+                [&] { sink += countArea(mp12, Channel::Average, std::nullopt)[200]; });
+            compare(
+                "rule table built (Canopeo) / channel scan 12 MP", 5,
+                [&] { sink += RuleTable::compile(canopeo)->meets(qRgb(40, 120, 30)); },
+                [&] { sink += countArea(mp12, Channel::Average, std::nullopt)[200]; });
+            const Rule lab = *Rule::parse(QStringLiteral("-10 <= a* <= 10 and L* > 50"), nullptr);
+            compare(
+                "rule table built (L*a*b*) / channel scan 12 MP", 5,
+                [&] { sink += RuleTable::compile(lab)->meets(qRgb(40, 120, 30)); },
+                [&] { sink += countArea(mp12, Channel::Average, std::nullopt)[200]; });
+            if (sink == 1) std::printf("?");
         }
 
         // The longest time the window goes without a frame during a 50 MP marked scan.

@@ -26,11 +26,6 @@ double labF(double t) {
     return t > d * d * d ? std::cbrt(t) : t / (3 * d * d) + 4.0 / 29.0;
 }
 
-QuantityValue ratio(std::int64_t num, std::int64_t den) {
-    if (den < 0) num = -num, den = -den;
-    return {num, den, 0, true};
-}
-
 QuantityValue real(double v) {
     return {0, 1, v, false};
 }
@@ -81,78 +76,15 @@ std::optional<Quantity> quantityNamed(const QString& name) {
     return std::nullopt;
 }
 
-std::optional<QuantityValue> valueOf(Quantity q, int r, int g, int b) {
-    const int sum = r + g + b;
-    switch (q) {
-    case Quantity::Average:
-        return ratio(densityOf(r, g, b, Channel::Average), 1);
-    case Quantity::Red:
-        return ratio(r, 1);
-    case Quantity::Green:
-        return ratio(g, 1);
-    case Quantity::Blue:
-        return ratio(b, 1);
-    case Quantity::ExG:
-        return ratio(2 * g - r - b, 1);
-    case Quantity::ExR:
-        return ratio(14 * r - 10 * g, 10);
-    case Quantity::ExGR:
-        return ratio(30 * g - 24 * r - 10 * b, 10);
-    case Quantity::ChromR:
-        if (sum == 0) return std::nullopt;
-        return ratio(r, sum);
-    case Quantity::ChromG:
-        if (sum == 0) return std::nullopt;
-        return ratio(g, sum);
-    case Quantity::ChromB:
-        if (sum == 0) return std::nullopt;
-        return ratio(b, sum);
-    case Quantity::NExG:
-        if (sum == 0) return std::nullopt;
-        return ratio(2 * g - r - b, sum);
-    case Quantity::GLI:
-        if (2 * g + r + b == 0) return std::nullopt;
-        return ratio(2 * g - r - b, 2 * g + r + b);
-    case Quantity::NGRDI:
-        if (g + r == 0) return std::nullopt;
-        return ratio(g - r, g + r);
-    case Quantity::VARI:
-        if (g + r - b == 0) return std::nullopt;
-        return ratio(g - r, g + r - b);
-    case Quantity::RG:
-        if (g == 0) return std::nullopt;
-        return ratio(r, g);
-    case Quantity::BG:
-        if (g == 0) return std::nullopt;
-        return ratio(b, g);
-    case Quantity::Hue: {
-        const int mx = std::max({r, g, b}), mn = std::min({r, g, b}), d = mx - mn;
-        if (d == 0) return std::nullopt;
-        // 60 degrees a sixth of the circle, from red through green and blue.
-        if (mx == r) return ratio(60 * (g - b) + (g < b ? 360 * d : 0), d);
-        if (mx == g) return ratio(60 * (b - r) + 120 * d, d);
-        return ratio(60 * (r - g) + 240 * d, d);
-    }
-    case Quantity::Saturation: {
-        const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
-        return mx == 0 ? ratio(0, 1) : ratio(mx - mn, mx);
-    }
-    case Quantity::Value:
-        return ratio(std::max({r, g, b}), 1);
-    case Quantity::LStar:
-    case Quantity::AStar:
-    case Quantity::BStar: {
-        const auto& lin = linear();
-        const double R = lin[size_t(r)], G = lin[size_t(g)], B = lin[size_t(b)];
-        const double x = (0.4124564 * R + 0.3575761 * G + 0.1804375 * B) / 0.95047;
-        const double y = 0.2126729 * R + 0.7151522 * G + 0.0721750 * B;
-        const double z = (0.0193339 * R + 0.1191920 * G + 0.9503041 * B) / 1.08883;
-        if (q == Quantity::LStar) return real(116 * labF(y) - 16);
-        if (q == Quantity::AStar) return real(500 * (labF(x) - labF(y)));
-        return real(200 * (labF(y) - labF(z)));
-    }
-    }
-    return std::nullopt;
+QuantityValue labValue(Quantity q, int r, int g, int b) {
+    const auto& lin = linear();
+    const double R = lin[size_t(r)], G = lin[size_t(g)], B = lin[size_t(b)];
+    const double x = (0.4124564 * R + 0.3575761 * G + 0.1804375 * B) / 0.95047;
+    const double y = 0.2126729 * R + 0.7151522 * G + 0.0721750 * B;
+    const double z = (0.0193339 * R + 0.1191920 * G + 0.9503041 * B) / 1.08883;
+    if (q == Quantity::LStar) return real(116 * labF(y) - 16);
+    if (q == Quantity::AStar) return real(500 * (labF(x) - labF(y)));
+    return real(200 * (labF(y) - labF(z)));
 }
 
 int levelOf(Quantity q, const QuantityValue& v) {

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentMap>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -180,30 +181,42 @@ std::optional<Rule> Rule::preset(const QString& name) {
     return rule;
 }
 
+namespace {
+
+// One condition over the 65536 colours of a red level, the quantity chosen once
+// for the loop: each colour's two bits, "fails" (cleared from meets) and "no value".
+template <Quantity Q> void decideLevel(const Condition& c, int r, std::uint64_t* words) {
+    for (int g = 0; g < 256; ++g)
+        for (int b = 0; b < 256; ++b) {
+            const int i = g << 8 | b;
+            std::uint64_t& w = words[i >> 5];
+            const int shift = 2 * (i & 31);
+            const auto v = valueOf(Q, r, g, b);
+            if (!v)
+                w = (w & ~(std::uint64_t(1) << shift)) | (std::uint64_t(2) << shift);
+            else if (!c.holds(*v))
+                w &= ~(std::uint64_t(1) << shift);
+        }
+}
+
+template <int... Qs>
+void decideFor(const Condition& c, int r, std::uint64_t* words, std::integer_sequence<int, Qs...>) {
+    ((int(c.q) == Qs ? decideLevel<Quantity(Qs)>(c, r, words) : void()), ...);
+}
+
+} // namespace
+
 std::shared_ptr<const RuleTable> RuleTable::compile(const Rule& rule) {
     auto table = std::make_shared<RuleTable>();
-    table->m_meets.assign(size_t(1) << 18, 0);
-    table->m_none.assign(size_t(1) << 18, 0);
+    // Every colour meets an empty rule; each condition clears what fails it.
+    table->m_bits.assign(size_t(1) << 19, 0x5555555555555555u);
     std::vector<int> reds(256);
     std::iota(reds.begin(), reds.end(), 0);
-    // One red level a job: its 65536 colours fill 1024 words of each table alone.
+    // One red level a job: its 65536 colours fill 2048 words alone.
     QtConcurrent::blockingMap(reds, [&rule, t = table.get()](int r) {
-        for (int g = 0; g < 256; ++g)
-            for (int b = 0; b < 256; ++b) {
-                bool meets = true, none = false;
-                for (const Condition& c : rule.conditions) {
-                    const auto v = valueOf(c.q, r, g, b);
-                    if (!v) {
-                        none = true, meets = false;
-                        continue;
-                    }
-                    if (meets && !c.holds(*v)) meets = false;
-                }
-                const std::uint32_t i =
-                    std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
-                if (meets) t->m_meets[i >> 6] |= std::uint64_t(1) << (i & 63);
-                if (none) t->m_none[i >> 6] |= std::uint64_t(1) << (i & 63);
-            }
+        std::uint64_t* words = t->m_bits.data() + size_t(r) * 2048;
+        for (const Condition& c : rule.conditions)
+            decideFor(c, r, words, std::make_integer_sequence<int, int(Quantity::BStar) + 1>{});
     });
     return table;
 }
@@ -220,10 +233,21 @@ RuleCount countRule(const QImage& picture, const RuleTable& table,
         RuleCount c;
         for (int y = s.begin; y < s.end; ++y) {
             const QRgb* row = rows.row(y);
-            for (int x = a.left; x < a.right; ++x) {
-                c.meets += table.meets(row[x]);
-                c.noValue += table.noValue(row[x]);
+            // Four lookups in flight at once: the table is larger than the cache.
+            std::uint64_t sums[4] = {};
+            int x = a.left;
+            for (; x + 4 <= a.right; x += 4) {
+                const unsigned d0 = table.decision(row[x]), d1 = table.decision(row[x + 1]);
+                const unsigned d2 = table.decision(row[x + 2]), d3 = table.decision(row[x + 3]);
+                sums[0] += d0 & 1u, sums[1] += d1 & 1u, sums[2] += d2 & 1u, sums[3] += d3 & 1u;
+                c.noValue += (d0 >> 1) + (d1 >> 1) + (d2 >> 1) + (d3 >> 1);
             }
+            for (; x < a.right; ++x) {
+                const unsigned d = table.decision(row[x]);
+                sums[0] += d & 1u;
+                c.noValue += d >> 1;
+            }
+            c.meets += sums[0] + sums[1] + sums[2] + sums[3];
         }
         c.total = std::uint64_t(s.end - s.begin) * std::uint64_t(a.right - a.left);
         parts[size_t(s.index)] = c;

@@ -44,21 +44,23 @@ struct Rule {
     static QStringList presetNames();
 };
 
-// A rule decided for all 2^24 colours: a bit a colour for "meets the rule" and
-// one for "some quantity of the rule has no value here" (2 MB each).
+// A rule decided for all 2^24 colours: two bits a colour, side by side so that
+// a scan reads one word a pixel: "meets the rule" and "some quantity of the rule
+// has no value here" (4 MB in all).
 class RuleTable {
   public:
     // Built on every core of the global thread pool.
     static std::shared_ptr<const RuleTable> compile(const Rule& rule);
-    bool meets(QRgb c) const { return bit(m_meets, c); }
-    bool noValue(QRgb c) const { return bit(m_none, c); }
+    // Bit 0: meets the rule; bit 1: has no value.
+    unsigned decision(QRgb c) const {
+        const std::uint32_t i = c & 0xFFFFFFu;
+        return unsigned(m_bits[i >> 5] >> (2 * (i & 31))) & 3u;
+    }
+    bool meets(QRgb c) const { return decision(c) & 1u; }
+    bool noValue(QRgb c) const { return decision(c) & 2u; }
 
   private:
-    static bool bit(const std::vector<std::uint64_t>& bits, QRgb c) {
-        const std::uint32_t i = c & 0xFFFFFFu;
-        return (bits[i >> 6] >> (i & 63)) & 1u;
-    }
-    std::vector<std::uint64_t> m_meets, m_none;
+    std::vector<std::uint64_t> m_bits;
 };
 
 struct RuleCount {
