@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kMaxScale = 9; // digits after the point
 
 std::int64_t tenTo(int n) {
     std::int64_t p = 1;
