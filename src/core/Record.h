@@ -14,7 +14,9 @@ struct ScanRecord {
     int kara = 0, made = 255;
     std::optional<QRect> rect; // corners ordered, right and bottom outside; none: the whole picture
     double kazu = 0, ten = 0;
-    Histogram256 hist{}; // exact counts by density
+    Histogram256 hist{};       // exact counts by density, or by the rule's first quantity's level
+    QString rule;              // the colour rule counted in place of the channel, if any
+    std::uint64_t noValue = 0; // with a rule: pixels where a quantity has no value
 };
 
 // The ratio as the printout writes it, without its sign: "0.163726".

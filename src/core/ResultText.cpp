@@ -86,6 +86,15 @@ QString resultTable(const ScanRecord& r) {
                              QString::number(r.ten, 'f', 0),
                              any ? ratioDigits(r.kazu, r.ten) : QString(),
                              any ? percentText(r.kazu, r.ten) : QString()};
+    if (!r.rule.isEmpty()) { // the rule in the channel's place, and what had no value
+        QStringList h = header, v = row;
+        h[3] = QStringLiteral("規則");
+        v[3] = r.rule;
+        h << QStringLiteral("値なし");
+        v << QString::number(r.noValue);
+        return h.join(QLatin1Char('\t')) + QLatin1Char('\n') + v.join(QLatin1Char('\t')) +
+               QLatin1Char('\n');
+    }
     return header.join(QLatin1Char('\t')) + QLatin1Char('\n') + row.join(QLatin1Char('\t')) +
            QLatin1Char('\n');
 }

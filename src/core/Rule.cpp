@@ -10,7 +10,6 @@
 
 namespace {
 
-
 std::int64_t tenTo(int n) {
     std::int64_t p = 1;
     while (n-- > 0) p *= 10;
@@ -255,4 +254,54 @@ RuleCount countRule(const QImage& picture, const RuleTable& table,
     for (const RuleCount& c : parts)
         all.meets += c.meets, all.total += c.total, all.noValue += c.noValue;
     return all;
+}
+
+RuleCount rulePass(const QImage& picture, const RuleTable& table, const LevelTable& levels,
+                   const TallyArea& a, Histogram256& hist, const MarkRows& marks) {
+    const PixelRows rows = PixelRows::reading(picture);
+    auto slices = sliceRows(a.top, a.bottom, 64);
+    std::vector<std::pair<RuleCount, Histogram256>> parts(slices.size());
+    forEachSlice(slices, [&](const RowSlice& s) {
+        auto& [c, h] = parts[size_t(s.index)];
+        h.fill(0);
+        for (int y = s.begin; y < s.end; ++y) {
+            const QRgb* row = rows.row(y);
+            uchar* mark = marks.base ? marks.base + marks.stride * y : nullptr;
+            for (int x = a.left; x < a.right; ++x) {
+                const unsigned d = table.decision(row[x]);
+                c.meets += d & 1u;
+                c.noValue += d >> 1;
+                if (const int l = levels.level(row[x]); l >= 0) ++h[size_t(l)];
+                if (mark) mark[x] = (d & 1u) ? 0xFF : 0;
+            }
+        }
+        c.total = std::uint64_t(s.end - s.begin) * std::uint64_t(std::max(0, a.right - a.left));
+    });
+    RuleCount all;
+    hist.fill(0);
+    for (const auto& [c, h] : parts) {
+        all.meets += c.meets, all.total += c.total, all.noValue += c.noValue;
+        for (size_t i = 0; i < 256; ++i) hist[i] += h[i];
+    }
+    return all;
+}
+
+Rule withLevelRange(const Rule& rule, int lo, int hi) {
+    Rule out;
+    out.name = rule.name;
+    if (rule.conditions.empty()) return out;
+    const Quantity q = rule.conditions.front().q;
+    // Level k holds [start(k), start(k + 1)); the end levels hold what lies past them.
+    if (lo > 0)
+        out.conditions.push_back(
+            {q, Condition::Op::GreaterEq, *Decimal::parse(levelStartText(q, lo)), {}});
+    if (hi < 255)
+        out.conditions.push_back(
+            {q, Condition::Op::Less, *Decimal::parse(levelStartText(q, hi + 1)), {}});
+    if (out.conditions.empty()) // the whole range: only the value must exist
+        out.conditions.push_back(
+            {q, Condition::Op::GreaterEq, *Decimal::parse(QStringLiteral("-999999")), {}});
+    for (size_t i = 1; i < rule.conditions.size(); ++i)
+        out.conditions.push_back(rule.conditions[i]);
+    return out;
 }

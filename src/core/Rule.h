@@ -3,6 +3,7 @@
 // and once per 24-bit colour, then looked up by a scan.
 
 #include "core/Quantity.h"
+#include "core/Threshold.h"
 
 #include <QImage>
 #include <QRect>
@@ -71,3 +72,13 @@ struct RuleCount {
 // ordered, right and bottom outside, clipped to the picture).
 RuleCount countRule(const QImage& picture, const RuleTable& table,
                     const std::optional<QRect>& rect);
+
+// The window's pass of a rule over an area inside a picture: the count, the
+// histogram of a quantity's levels over the same pixels (those with a value),
+// and the marks, 0xFF where the rule is met, when a mask is given.
+RuleCount rulePass(const QImage& picture, const RuleTable& table, const LevelTable& levels,
+                   const TallyArea& area, Histogram256& hist, const MarkRows& marks);
+
+// The rule the window scans with: the first condition's quantity over the
+// slider levels [lo, hi] in place of the first condition, the rest as they are.
+Rule withLevelRange(const Rule& rule, int lo, int hi);

@@ -16,6 +16,12 @@ void frm1::DrawRange() {
     picSen->setCurrentX(60);
     picSen->setCurrentY(0);
     picSen->setFontSize(9);
+    if (colourRule) { // the rule's first quantity, in its own units
+        const Quantity q = colourRule->conditions.front().q;
+        picSen->Print(levelStartText(q, kara) + QStringLiteral("～") + levelStartText(q, made + 1) +
+                      QLatin1Char(' ') + QLatin1String(infoOf(q).name));
+        return;
+    }
     picSen->Print(QString::number(kara) + QStringLiteral("～") + QString::number(made));
 }
 
@@ -27,6 +33,7 @@ void frm1::hscl1_Change(int Index) {
     // The upper end never stays below the lower; the assignment raises Change of
     // hscl1(1) at once, which stores made before this goes on.
     if (hscl1[0]->Value() > hscl1[1]->Value()) hscl1[1]->assignValue(hscl1[0]->Value());
+    rangeMoved();
     DrawRange();
 }
 

@@ -63,8 +63,9 @@ void frm1::cmdScan_Click() {
     picSen->setVisible(false);
     ProgressBar1->setVisible(true);
     ProgressBar1->setMaximum(h);
-    const Histogram256 hist =
-        scanEngine == ScanEngine::PerPixel ? scanPerPixel(x0, y0, w, h) : scanFast(x0, y0, w, h);
+    const Histogram256 hist = colourRule                           ? scanRule(x0, y0, w, h)
+                              : scanEngine == ScanEngine::PerPixel ? scanPerPixel(x0, y0, w, h)
+                                                                   : scanFast(x0, y0, w, h);
     ProgressBar1->setVisible(false);
     picSen->setVisible(true);
     PrintResult();
@@ -77,7 +78,9 @@ void frm1::cmdScan_Click() {
                           whole ? std::nullopt : std::optional<QRect>(QRect(x0, y0, w, h)),
                           kazu,
                           ten,
-                          hist};
+                          hist,
+                          colourRule ? ruleScanned().text() : QString(),
+                          colourRule ? ruleNoValue : 0};
     cmdScan->setText(QStringLiteral("スキャン"));
     picGraph->setAutoRedraw(true);
 }

@@ -45,6 +45,11 @@ QString WorkView::caption(Scale scale) {
     return name + QStringLiteral(" - ") + percent + QStringLiteral("%");
 }
 
+void WorkView::setCaptionLead(const QString& lead) {
+    m_lead = lead;
+    m_window->setWindowTitle(caption(m_box->viewScale()).insert(7, m_lead));
+}
+
 QSize WorkView::room() const {
     return QSize(m_window->width() - m_corner.x(), m_window->height() - m_corner.y());
 }
@@ -82,7 +87,7 @@ void WorkView::relayout() {
     };
     sync(m_h, needH, extent.width(), shown.width(), origin.x());
     sync(m_v, needV, extent.height(), shown.height(), origin.y());
-    m_window->setWindowTitle(caption(m_box->viewScale()));
+    m_window->setWindowTitle(caption(m_box->viewScale()).insert(7, m_lead));
     m_busy = false;
 }
 

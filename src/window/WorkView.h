@@ -33,6 +33,8 @@ class WorkView : public QObject {
     QScrollBar* vertical() const { return m_v; }
     // "Pixanta", with the view scale after it unless it is 100 %.
     static QString caption(Scale scale);
+    // Words the caption carries after the program's name, before the view scale.
+    void setCaptionLead(const QString& lead);
     // The steps the keys and the wheel go through.
     static const std::vector<Scale>& steps();
 
@@ -54,5 +56,6 @@ class WorkView : public QObject {
     QScrollBar* m_h;
     QScrollBar* m_v;
     bool m_busy = false;
+    QString m_lead;
     int m_wheelZoom = 0; // Ctrl+wheel eighths of a degree not yet used
 };

@@ -47,6 +47,13 @@ void frm1::connectEvents() {
     shortcut(QKeySequence::Copy, this, &frm1::copyResult);
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this, &frm1::copyHistogram);
     shortcut(QKeySequence::Undo, this, &frm1::undoStroke);
+    // Colour rules: the dialog, from the keyboard and from the channel frame's
+    // menu; a channel option ends a rule; Ctrl+T suggests a cut.
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this, &frm1::showRuleDialog);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this, &frm1::suggestCut);
+    for (auto* o : opt1) connect(o, &OptionButton::Click, this, &frm1::endColourRule);
+    fra1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(fra1, &QWidget::customContextMenuRequested, this, &frm1::channelMenu);
     // The view scale: Ctrl++ (also Ctrl+= for keyboards that shift the plus), Ctrl+-,
     // Ctrl+0 for 100 % and Ctrl+9 to fit the whole picture.
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), view, &WorkView::zoomIn);

@@ -5,6 +5,7 @@
 
 #include "core/Numbers.h"
 #include "core/Record.h"
+#include "core/Rule.h"
 #include "window/CommonDialog.h"
 #include "window/Controls.h"
 #include "window/PictureBox.h"
@@ -13,7 +14,11 @@
 #include <QProgressBar>
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
+
+class RuleDialog;
 
 class frm1 : public QWidget {
     Q_OBJECT
@@ -77,6 +82,15 @@ class frm1 : public QWidget {
     std::optional<ScanRecord> lastScan;          // the last scan, as it ran
     WorkView* view = nullptr;                    // the work area's scroll bars and view scale
 
+    // ---- beyond the classic window: a colour rule in place of the channel -----
+    std::optional<Rule> colourRule;                    // none: the option buttons' channel
+    bool ruleBySliders = false;                        // the sliders have moved its first quantity
+    std::shared_ptr<const RuleTable> ruleTable;        // built at the next scan
+    std::shared_ptr<const LevelTable> ruleLevels;      // the first quantity's graph levels
+    std::uint64_t ruleNoValue = 0;                     // pixels of the last scan without a value
+    QString cutNote;                                   // the caption's word on a suggested cut
+    std::function<void(RuleDialog&)> ruleDialogAnswer; // tests answer the dialog
+
     // ---- shared procedures ---------------------------------------------------
     void ReadPixel();
     void DrawRange();
@@ -124,6 +138,13 @@ class frm1 : public QWidget {
     // The pixels a thread of the fast pass takes at a time.
     int scanChunkPixels = kTallyChunkPixels;
 
+    void showRuleDialog(); // Ctrl+R and the channel frame's menu: 「色の規則」
+    void setColourRule(const Rule& rule);
+    void endColourRule(); // a channel option chosen
+    void suggestCut();    // Ctrl+T: Otsu's cut of the last scan, to the top
+    void rangeMoved();    // a slider moved: the rule's first quantity follows it
+    void channelMenu(const QPoint& at);
+
     // Zooms the work area by f; false (and nothing changed) when it cannot be done.
     bool zoomBy(double f);
 
@@ -141,6 +162,9 @@ class frm1 : public QWidget {
     Channel selectedChannel() const;
     Histogram256 scanPerPixel(Long x0, Long y0, Long w, Long h);
     Histogram256 scanFast(Long x0, Long y0, Long w, Long h);
+    Histogram256 scanRule(Long x0, Long y0, Long w, Long h);
+    Rule ruleScanned() const;
+    void showRuleCaption();
     void showScanFrame(const Histogram256& hist, int row, Long lastX, int markRows);
     void drawBars();
 };
