@@ -14,7 +14,9 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -126,6 +128,40 @@ class TestColourRules : public QObject {
             greens += (qGreen(c) >= 39 && qGreen(c) <= 60) ? 70 : 0;
         QCOMPARE(w->kazu, greens);
         QVERIFY(w->lastScan->rule.isEmpty());
+    }
+
+    // In rule mode the typed range and the graph's tip speak the quantity's units.
+    void unitsOfTheQuantity() {
+        openPicture(cover(), QStringLiteral("cover.png"));
+        chooseRule([](RuleDialog& d) {
+            d.text->setText(QStringLiteral("R/G <= 4"));
+            emit d.text->textEdited(d.text->text());
+        });
+        QStringList shown;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d) return;
+            auto* lo = d->findChild<QSpinBox*>(QStringLiteral("下限"));
+            auto* hi = d->findChild<QSpinBox*>(QStringLiteral("上限"));
+            if (!lo || !hi) return d->reject();
+            shown << lo->text() << hi->text();
+            lo->findChild<QLineEdit*>()->setText(QStringLiteral("0.5"));
+            hi->findChild<QLineEdit*>()->setText(QStringLiteral("1"));
+            lo->interpretText(), hi->interpretText();
+            d->accept();
+        });
+        poll.start(20);
+        RealMouse m{w->picSen};
+        m.doubleClick(RealMouse::onBox(30, 5));
+        poll.stop();
+        QCOMPARE(shown, QStringList({QStringLiteral("0"), QStringLiteral("4")}));
+        // 0.5 starts level 32; 1 starts level 64, so the upper end is level 63.
+        QCOMPARE(QList<int>({w->kara, w->made}), QList<int>({32, 63}));
+        w->cmdScan_Click();
+        QCOMPARE(w->kazu, 140.0); // R/G in [0.5, 1): 0.95 and 0.94; the grey's 1 is out
+        const QString tip = w->graphTipAt(float(22 + 60)); // the bin of levels 60 to 64
+        QVERIFY2(tip.startsWith(QStringLiteral("0.9375～1.015625 R/G: ")), qPrintable(tip));
     }
 
     // The dialog: a fault disables OK and names the part it cannot read.

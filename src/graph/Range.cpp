@@ -67,7 +67,9 @@ void frm1::picGraph_MouseDown(int, int, float, float) {
 // A double-click on the ruler strip types the range: the lower slider first, then
 // the upper one, each raising Change as a drag does, so the range rule holds.
 void frm1::picSen_DblClick(int, int, float, float) {
-    const auto range = askRange(this, kara, made);
+    const auto range = askRange(
+        this, kara, made,
+        colourRule ? std::optional<Quantity>(colourRule->conditions.front().q) : std::nullopt);
     if (!range) return;
     hscl1[0]->assignValue(range->first);
     hscl1[1]->assignValue(range->second);
@@ -79,5 +81,11 @@ QString frm1::graphTipAt(float X) const {
     const int bin = densityAt(X) / 5;
     std::uint64_t n = 0;
     for (int d = 5 * bin; d <= std::min(255, 5 * bin + 4); ++d) n += lastScan->hist[size_t(d)];
+    if (!lastScan->rule.isEmpty() && colourRule) { // the rule's first quantity, its values
+        const Quantity q = colourRule->conditions.front().q;
+        return levelStartText(q, 5 * bin) + QStringLiteral("～") +
+               levelStartText(q, std::min(256, 5 * bin + 5)) + QLatin1Char(' ') +
+               QLatin1String(infoOf(q).name) + QStringLiteral(": ") + grouped(n);
+    }
     return binSpan(bin) + QStringLiteral(": ") + grouped(n);
 }

@@ -134,6 +134,8 @@ void frm1::suggestCut() {
     hscl1[0]->assignValue(0);
     hscl1[1]->assignValue(255);
     hscl1[0]->assignValue(cut->level);
-    cutNote = QStringLiteral("（大津の推奨値 %1）").arg(cut->level);
+    const QString at = colourRule ? levelStartText(colourRule->conditions.front().q, cut->level)
+                                  : QString::number(cut->level);
+    cutNote = QStringLiteral("（大津の推奨値 %1）").arg(at);
     showRuleCaption();
 }
