@@ -76,6 +76,65 @@ std::optional<Quantity> quantityNamed(const QString& name) {
     return std::nullopt;
 }
 
+namespace {
+
+// The cube-root part of L*a*b*'s f from a table, linear between its points:
+// within 2e-8 of cbrt above (6/29)^3, exact below it.
+constexpr double kLabTop = 1.02;
+constexpr int kLabSteps = 1 << 16;
+const std::vector<double>& cubeRoots() {
+    static const std::vector<double> table = [] {
+        std::vector<double> t(size_t(kLabSteps) + 2);
+        for (size_t i = 0; i < t.size(); ++i) t[i] = std::cbrt(kLabTop * double(i) / kLabSteps);
+        return t;
+    }();
+    return table;
+}
+
+bool quickF(double t, double* f) {
+    constexpr double d = 6.0 / 29.0;
+    if (t <= d * d * d) {
+        *f = t / (3 * d * d) + 4.0 / 29.0;
+        return true;
+    }
+    if (t >= kLabTop) return false;
+    const double at = t * (kLabSteps / kLabTop);
+    const auto i = size_t(at);
+    const double frac = at - double(i);
+    const auto& c = cubeRoots();
+    *f = c[i] + (c[i + 1] - c[i]) * frac;
+    return true;
+}
+
+} // namespace
+
+double labQuickBound(Quantity q) {
+    constexpr double e = 5e-8; // the table's error on f, with room to spare
+    return q == Quantity::LStar ? 116 * e : q == Quantity::AStar ? 1000 * e : 400 * e;
+}
+
+void labQuickRow(Quantity q, int r, int g, double* out) {
+    const auto& lin = linear();
+    const double R = lin[size_t(r)], G = lin[size_t(g)];
+    // The red and green parts once for the row of blues.
+    const double x0 = 0.4124564 * R + 0.3575761 * G, y0 = 0.2126729 * R + 0.7151522 * G;
+    const double z0 = 0.0193339 * R + 0.1191920 * G;
+    for (int b = 0; b < 256; ++b) {
+        const double B = lin[size_t(b)];
+        double fx = 0, fy = 0, fz = 0;
+        bool ok = quickF(y0 + 0.0721750 * B, &fy);
+        if (q == Quantity::LStar) {
+            out[b] = ok ? 116 * fy - 16 : std::nan("");
+        } else if (q == Quantity::AStar) {
+            ok = ok && quickF((x0 + 0.1804375 * B) * (1 / 0.95047), &fx);
+            out[b] = ok ? 500 * (fx - fy) : std::nan("");
+        } else {
+            ok = ok && quickF((z0 + 0.9503041 * B) * (1 / 1.08883), &fz);
+            out[b] = ok ? 200 * (fy - fz) : std::nan("");
+        }
+    }
+}
+
 QuantityValue labValue(Quantity q, int r, int g, int b) {
     const auto& lin = linear();
     const double R = lin[size_t(r)], G = lin[size_t(g)], B = lin[size_t(b)];

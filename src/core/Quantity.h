@@ -58,6 +58,10 @@ struct QuantityValue {
 
 // CIE L*, a* or b* of a colour, in doubles.
 QuantityValue labValue(Quantity q, int r, int g, int b);
+// The same for the 256 blues of a red and a green, from a table of cube roots:
+// cheaper, within labQuickBound of labValue's, NaN where the table does not reach.
+void labQuickRow(Quantity q, int r, int g, double* out);
+double labQuickBound(Quantity q);
 
 namespace detail {
 inline QuantityValue ratio(std::int64_t num, std::int64_t den) {

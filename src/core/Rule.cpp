@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentMap>
+#include <cmath>
 #include <numeric>
 #include <utility>
 
@@ -195,6 +196,35 @@ template <Quantity Q> void decideLevel(const Condition& c, int r, std::uint64_t*
             else if (!c.holds(*v))
                 w &= ~(std::uint64_t(1) << shift);
         }
+}
+
+// L*a*b*: decided from the quick value where it lies clear of every bound of
+// the condition, from the exact one where it might not.
+
+template <Quantity Q> void decideLab(const Condition& c, int r, std::uint64_t* words) {
+    const double e = 2 * labQuickBound(Q), a = c.a.toDouble();
+    const double b2 = c.op == Condition::Op::Between ? c.b.toDouble() : a;
+    double row[256];
+    for (int g = 0; g < 256; ++g) {
+        labQuickRow(Q, r, g, row);
+        for (int b = 0; b < 256; ++b) {
+            const int i = g << 8 | b;
+            const double v = row[b];
+            const bool quick = !std::isnan(v) && std::abs(v - a) > e && std::abs(v - b2) > e;
+            const QuantityValue value =
+                quick ? QuantityValue{0, 1, v, false} : labValue(Q, r, g, b);
+            if (!c.holds(value)) words[i >> 5] &= ~(std::uint64_t(1) << (2 * (i & 31)));
+        }
+    }
+}
+template <> void decideLevel<Quantity::LStar>(const Condition& c, int r, std::uint64_t* words) {
+    decideLab<Quantity::LStar>(c, r, words);
+}
+template <> void decideLevel<Quantity::AStar>(const Condition& c, int r, std::uint64_t* words) {
+    decideLab<Quantity::AStar>(c, r, words);
+}
+template <> void decideLevel<Quantity::BStar>(const Condition& c, int r, std::uint64_t* words) {
+    decideLab<Quantity::BStar>(c, r, words);
 }
 
 template <int... Qs>
