@@ -232,6 +232,28 @@ int main(int argc, char** argv) {
             if (sink == 1) std::printf("?");
         }
 
+        // The window's rule scan against its channel scan of the same picture, marks
+        // off and on, in two windows so that neither rebuilds its tables.
+        {
+            frm1 ruled;
+            ruled.show();
+            QApplication::processEvents();
+            for (frm1* f : {&ruled, &w}) {
+                f->picMain->setPicture(mp12);
+                f->picSub1->setPicture(f->picMain->Picture());
+            }
+            ruled.setColourRule(*Rule::preset(QStringLiteral("canopeo")));
+            ruled.cmdScan_Click(); // its table built, untimed
+            for (bool marks : {false, true}) {
+                ruled.chk1->setChecked(marks);
+                w.chk1->setChecked(marks);
+                compare(
+                    marks ? "window rule scan 12 MP, marks on / channel scan"
+                          : "window rule scan 12 MP, marks off / channel scan",
+                    5, [&] { ruled.cmdScan_Click(); }, [&] { w.cmdScan_Click(); });
+            }
+        }
+
         // The longest time the window goes without a frame during a 50 MP marked scan.
         {
             w.picMain->setPicture(mp50);
