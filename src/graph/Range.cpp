@@ -16,10 +16,12 @@ void frm1::DrawRange() {
     picSen->setCurrentX(60);
     picSen->setCurrentY(0);
     picSen->setFontSize(9);
-    if (colourRule) { // the rule's first quantity, in its own units
+    if (colourRule) { // the rule's first quantity, in its own units, short enough to fit
         const Quantity q = colourRule->conditions.front().q;
-        picSen->Print(levelStartText(q, kara) + QStringLiteral("～") + levelStartText(q, made + 1) +
-                      QLatin1Char(' ') + QLatin1String(infoOf(q).name));
+        auto at = [q](int level) {
+            return QString::number(levelStartText(q, level).toDouble(), 'g', 4);
+        };
+        picSen->Print(at(kara) + QStringLiteral("～") + at(made + 1));
         return;
     }
     picSen->Print(QString::number(kara) + QStringLiteral("～") + QString::number(made));
