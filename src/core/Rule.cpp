@@ -286,25 +286,42 @@ RuleCount countRule(const QImage& picture, const RuleTable& table,
     return all;
 }
 
-RuleCount rulePass(const QImage& picture, const RuleTable& table, const LevelTable& levels,
-                   const TallyArea& a, Histogram256& hist, const MarkRows& marks) {
+std::shared_ptr<const RuleLevels> RuleLevels::combine(const RuleTable& rule,
+                                                      const LevelTable& levels) {
+    auto t = std::make_shared<RuleLevels>();
+    t->m_words.resize(size_t(1) << 24);
+    std::vector<int> reds(256);
+    std::iota(reds.begin(), reds.end(), 0);
+    QtConcurrent::blockingMap(reds, [&rule, &levels, w = t->m_words.data()](int r) {
+        for (std::uint32_t i = std::uint32_t(r) << 16, end = i + 65536; i < end; ++i) {
+            const int l = levels.level(i);
+            w[i] = std::uint16_t((l < 0 ? 0x100u : unsigned(l)) | rule.decision(i) << 9);
+        }
+    });
+    return t;
+}
+
+RuleCount rulePass(const QImage& picture, const RuleLevels& table, const TallyArea& a,
+                   Histogram256& hist, const MarkRows& marks) {
     const PixelRows rows = PixelRows::reading(picture);
     auto slices = sliceRows(a.top, a.bottom, 64);
     std::vector<std::pair<RuleCount, Histogram256>> parts(slices.size());
     forEachSlice(slices, [&](const RowSlice& s) {
         auto& [c, h] = parts[size_t(s.index)];
         h.fill(0);
+        std::array<std::uint64_t, 257> levels{}; // the last: no value
         for (int y = s.begin; y < s.end; ++y) {
             const QRgb* row = rows.row(y);
             uchar* mark = marks.base ? marks.base + marks.stride * y : nullptr;
             for (int x = a.left; x < a.right; ++x) {
-                const unsigned d = table.decision(row[x]);
-                c.meets += d & 1u;
-                c.noValue += d >> 1;
-                if (const int l = levels.level(row[x]); l >= 0) ++h[size_t(l)];
-                if (mark) mark[x] = (d & 1u) ? 0xFF : 0;
+                const unsigned w = table.word(row[x]);
+                c.meets += (w >> 9) & 1u;
+                c.noValue += w >> 10;
+                ++levels[w & 0x1FFu];
+                if (mark) mark[x] = (w >> 9) & 1u ? 0xFF : 0;
             }
         }
+        std::copy(levels.begin(), levels.begin() + 256, h.begin());
         c.total = std::uint64_t(s.end - s.begin) * std::uint64_t(std::max(0, a.right - a.left));
     });
     RuleCount all;

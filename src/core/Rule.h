@@ -73,11 +73,24 @@ struct RuleCount {
 RuleCount countRule(const QImage& picture, const RuleTable& table,
                     const std::optional<QRect>& rect);
 
+// A rule's decision and a quantity's level for every colour in one 16-bit word,
+// so that the window's pass reads one word a pixel: the level in bits 0-7, bit 8
+// for "the quantity has no value", bits 9 and 10 as the rule table's two bits.
+class RuleLevels {
+  public:
+    static std::shared_ptr<const RuleLevels> combine(const RuleTable& rule,
+                                                     const LevelTable& levels);
+    std::uint16_t word(QRgb c) const { return m_words[c & 0xFFFFFFu]; }
+
+  private:
+    std::vector<std::uint16_t> m_words;
+};
+
 // The window's pass of a rule over an area inside a picture: the count, the
 // histogram of a quantity's levels over the same pixels (those with a value),
 // and the marks, 0xFF where the rule is met, when a mask is given.
-RuleCount rulePass(const QImage& picture, const RuleTable& table, const LevelTable& levels,
-                   const TallyArea& area, Histogram256& hist, const MarkRows& marks);
+RuleCount rulePass(const QImage& picture, const RuleLevels& table, const TallyArea& area,
+                   Histogram256& hist, const MarkRows& marks);
 
 // The rule the window scans with: the first condition's quantity over the
 // slider levels [lo, hi] in place of the first condition, the rest as they are.

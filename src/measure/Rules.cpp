@@ -94,7 +94,8 @@ Rule frm1::ruleScanned() const {
 // The area lies inside the picture.
 Histogram256 frm1::scanRule(Long x0, Long y0, Long w, Long h) {
     Histogram256 hist{};
-    if (!ruleTable) ruleTable = RuleTable::compile(ruleScanned());
+    if (!ruleTable)
+        ruleTable = RuleLevels::combine(*RuleTable::compile(ruleScanned()), *ruleLevels);
     const QImage look = picMain->Image(); // marks are never in it
     const TallyArea in{int(x0), int(x0 + std::max<Long>(w, 0)), int(y0),
                        int(y0 + std::max<Long>(h, 0))};
@@ -109,7 +110,7 @@ Histogram256 frm1::scanRule(Long x0, Long y0, Long w, Long h) {
             picMain->showMarks(std::move(mask), 0);
         }
     }
-    const RuleCount n = rulePass(look, *ruleTable, *ruleLevels, in, hist, marks);
+    const RuleCount n = rulePass(look, *ruleTable, in, hist, marks);
     if (marks.base) picMain->showMarkRows(look.height());
     dosu = fold(hist, 0, 255).dosu; // the first quantity's levels in the 52 bins
     ten = double(n.total);

@@ -85,7 +85,7 @@ class frm1 : public QWidget {
     // ---- beyond the classic window: a colour rule in place of the channel -----
     std::optional<Rule> colourRule;                    // none: the option buttons' channel
     bool ruleBySliders = false;                        // the sliders have moved its first quantity
-    std::shared_ptr<const RuleTable> ruleTable;        // built at the next scan
+    std::shared_ptr<const RuleLevels> ruleTable;       // built at the next scan
     std::shared_ptr<const LevelTable> ruleLevels;      // the first quantity's graph levels
     std::uint64_t ruleNoValue = 0;                     // pixels of the last scan without a value
     QString cutNote;                                   // the caption's word on a suggested cut
