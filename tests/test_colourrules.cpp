@@ -106,6 +106,7 @@ class TestColourRules : public QObject {
             emit d.text->textEdited(d.text->text());
         });
         QCOMPARE(w->windowTitle(), QStringLiteral("Pixanta - 規則: R/G <= 2 and G > 0"));
+        QCOMPARE(w->picSen->toolTip(), QStringLiteral("下のバーでR/Gの範囲を設定"));
         // R/G spreads 0 to 4 over 256 levels of 1/64: 0.95 is in level 60.
         QCOMPARE(QList<int>({w->kara, w->made}), QList<int>({0, 128}));
         w->cmdScan_Click();
@@ -121,6 +122,7 @@ class TestColourRules : public QObject {
         QVERIFY(w->opt1[2]->isChecked());
         QVERIFY(!w->colourRule);
         QCOMPARE(w->windowTitle(), QStringLiteral("Pixanta"));
+        QCOMPARE(w->picSen->toolTip(), QStringLiteral("下のバーで濃度範囲を設定"));
         w->cmdScan_Click();
         double greens = 0; // green densities 39 to 60 in the picture: none
         for (QRgb c : {qRgb(40, 120, 30), qRgb(120, 90, 60), qRgb(0, 0, 0), qRgb(95, 100, 10),

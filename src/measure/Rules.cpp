@@ -57,6 +57,8 @@ void frm1::setColourRule(const Rule& rule) {
             o->setChecked(false);
             o->group()->setExclusive(true);
         }
+    picSen->setToolTip(
+        QStringLiteral("下のバーで%1の範囲を設定").arg(QLatin1String(infoOf(first.q).name)));
     showRuleCaption();
     DrawRange();
 }
@@ -67,6 +69,7 @@ void frm1::endColourRule() {
     ruleTable.reset();
     ruleLevels.reset();
     cutNote.clear();
+    picSen->setToolTip(QStringLiteral("下のバーで濃度範囲を設定"));
     showRuleCaption();
     DrawRange();
 }
