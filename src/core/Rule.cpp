@@ -307,21 +307,43 @@ RuleCount rulePass(const QImage& picture, const RuleLevels& table, const TallyAr
     auto slices = sliceRows(a.top, a.bottom, 64);
     std::vector<std::pair<RuleCount, Histogram256>> parts(slices.size());
     forEachSlice(slices, [&](const RowSlice& s) {
-        auto& [c, h] = parts[size_t(s.index)];
+        RuleCount& c = parts[size_t(s.index)].first;
+        Histogram256& h = parts[size_t(s.index)].second;
         h.fill(0);
-        std::array<std::uint64_t, 257> levels{}; // the last: no value
+        // Two histograms taken in turn, and pairs of lookups in flight: neighbours
+        // often share a level, and one count would wait on the last.
+        std::array<std::array<std::uint32_t, 512>, 2> levels{}; // 256 on: no value
+        std::uint64_t meets = 0, none = 0;
+        auto flush = [&] {
+            for (size_t i = 0; i < 256; ++i) h[i] += levels[0][i] + levels[1][i];
+            levels = {};
+        };
         for (int y = s.begin; y < s.end; ++y) {
             const QRgb* row = rows.row(y);
             uchar* mark = marks.base ? marks.base + marks.stride * y : nullptr;
-            for (int x = a.left; x < a.right; ++x) {
+            int x = a.left;
+            for (; x + 2 <= a.right; x += 2) {
+                const unsigned w0 = table.word(row[x]), w1 = table.word(row[x + 1]);
+                meets += ((w0 >> 9) & 1u) + ((w1 >> 9) & 1u);
+                none += (w0 >> 10) + (w1 >> 10);
+                ++levels[0][w0 & 0x1FFu];
+                ++levels[1][w1 & 0x1FFu];
+                if (mark) {
+                    mark[x] = (w0 >> 9) & 1u ? 0xFF : 0;
+                    mark[x + 1] = (w1 >> 9) & 1u ? 0xFF : 0;
+                }
+            }
+            for (; x < a.right; ++x) {
                 const unsigned w = table.word(row[x]);
-                c.meets += (w >> 9) & 1u;
-                c.noValue += w >> 10;
-                ++levels[w & 0x1FFu];
+                meets += (w >> 9) & 1u;
+                none += w >> 10;
+                ++levels[0][w & 0x1FFu];
                 if (mark) mark[x] = (w >> 9) & 1u ? 0xFF : 0;
             }
+            if ((y - s.begin) % 1024 == 1023) flush(); // 32-bit counts never fill
         }
-        std::copy(levels.begin(), levels.begin() + 256, h.begin());
+        flush();
+        c.meets = meets, c.noValue = none;
         c.total = std::uint64_t(s.end - s.begin) * std::uint64_t(std::max(0, a.right - a.left));
     });
     RuleCount all;
