@@ -25,7 +25,7 @@ void frm1::channelMenu(const QPoint& at) {
     if (menu.exec(fra1->mapToGlobal(at)) == rules) showRuleDialog();
 }
 
-void frm1::setColourRule(const Rule& rule) {
+void frm1::setColourRule(Rule rule) {
     // The sliders show the levels the first condition covers; set before the
     // rule is on, so that they do not stand in for its exact bound.
     colourRule.reset();

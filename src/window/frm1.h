@@ -139,7 +139,7 @@ class frm1 : public QWidget {
     int scanChunkPixels = kTallyChunkPixels;
 
     void showRuleDialog(); // Ctrl+R and the channel frame's menu: 「色の規則」
-    void setColourRule(const Rule& rule);
+    void setColourRule(Rule rule);
     void endColourRule(); // a channel option chosen
     void suggestCut();    // Ctrl+T: Otsu's cut of the last scan, to the top
     void rangeMoved();    // a slider moved: the rule's first quantity follows it
