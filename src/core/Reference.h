@@ -1,0 +1,28 @@
+#pragma once
+// The reference object of a picture: the largest connected region of pixels that
+// meet a rule, with what tells whether it can be trusted as a scale.
+
+#include "core/Rule.h"
+
+#include <QImage>
+#include <QRect>
+#include <cstdint>
+#include <optional>
+
+struct ReferenceRegion {
+    std::uint64_t pixels = 0;
+    QRect box;                // its bounding box
+    bool touchesEdge = false; // on the edge of the area searched: it may go on beyond
+    double fill = 0;          // pixels over the box's area: 1 for an upright square
+};
+
+// The largest region of pixels meeting the rule, neighbours counted across
+// corners too, inside the rectangle (corners ordered, right and bottom outside,
+// clipped) or the whole picture; none when no pixel meets it.
+std::optional<ReferenceRegion> largestRegion(const QImage& picture, const RuleTable& rule,
+                                             const std::optional<QRect>& rect);
+
+// Whether a region is compact enough to stand for a square or a disc seen from
+// above: it fills at least half its box and the box is at most 3 times as long
+// as it is wide.
+bool compact(const ReferenceRegion& r);
