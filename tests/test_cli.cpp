@@ -516,6 +516,83 @@ class TestCli : public QObject {
         QCOMPARE(rows[1][QStringLiteral("count")].toInt(), 20);
     }
 
+    // Areas in real units: a given scale, a known area, and each picture's own
+    // reference square; a reference that is missing or cut is an error, a thin
+    // one a warning, and one far from the run's median is named at the end.
+    void realUnits() {
+        // 200 x 100 of soil, a leaf of 60 x 60 pixels, a red square of s x s at (x, y).
+        auto field = [&](const QString& name, int side, int x, int y) {
+            QImage img(200, 100, QImage::Format_RGB32);
+            img.fill(qRgb(120, 90, 60));
+            for (int j = 10; j < 70; ++j)
+                for (int i = 100; i < 160; ++i) img.setPixel(i, j, qRgb(40, 180, 30));
+            for (int j = y; j < y + side; ++j)
+                for (int i = x; i < x + side; ++i) img.setPixel(i, j, qRgb(230, 20, 20));
+            return fixture(name, encoded(img, "PNG"));
+        };
+        const QString a = field(QStringLiteral("ref a.png"), 20, 20, 20);
+        const QString b = field(QStringLiteral("ref b.png"), 20, 30, 30);
+        const QString c = field(QStringLiteral("ref c.png"), 20, 40, 40);
+        const QString moved = field(QStringLiteral("ref moved.png"), 22, 20, 20);
+        const QString cut = field(QStringLiteral("ref cut.png"), 20, 0, 40);
+        const QString none = field(QStringLiteral("ref none.png"), 0, 0, 0);
+        const QStringList leaf = {QStringLiteral("--where"), QStringLiteral("G >= 170")};
+        const QStringList ref = {QStringLiteral("--reference"),
+                                 QStringLiteral("R > 200 and G < 60"),
+                                 QStringLiteral("--reference-area"), QStringLiteral("4cm2")};
+        const Run r = measure(leaf + ref + QStringList{a, b, c, moved, cut, none});
+        QCOMPARE(r.status, 1);
+        const auto rows = tableRows(r.out, ',');
+        QCOMPARE(rows.size(), 7);
+        const QStringList& head = rows[0];
+        auto at = [&](int row, const char* col) {
+            return rows[row][head.indexOf(QLatin1String(col))];
+        };
+        for (int i = 1; i <= 3; ++i) { // 400 pixels are 4 cm²: 10 px/cm, 3600 pixels 36 cm²
+            QCOMPARE(at(i, "area").toDouble(), 36.0);
+            QCOMPARE(at(i, "total_area").toDouble(), 200.0);
+            QCOMPARE(at(i, "area_unit"), QStringLiteral("cm²"));
+            QCOMPARE(at(i, "scale"), QStringLiteral("10 px/cm"));
+            QCOMPARE(at(i, "ref_pixels"), QStringLiteral("400"));
+        }
+        QCOMPARE(at(1, "ref_box"), QStringLiteral("20 20 20 20"));
+        QCOMPARE(at(4, "ref_pixels"), QStringLiteral("484")); // 22 x 22: 21 % more
+        QVERIFY(std::abs(at(4, "area").toDouble() - 3600.0 * 4 / 484) < 1e-12);
+        QCOMPARE(at(5, "error"), QStringLiteral("the reference touches the picture's edge"));
+        QVERIFY(at(5, "area").isEmpty() && at(5, "scale").isEmpty());
+        QCOMPARE(at(6, "error"), QStringLiteral("no reference found"));
+        QVERIFY2(r.err.contains(QStringLiteral("ref moved.png: the reference covers 484 pixels")),
+                 qPrintable(r.err));
+        QCOMPARE(r.err.count(QStringLiteral("the reference covers")), 1);
+        // A given scale, and a known area for the whole picture, in another unit.
+        const Run given =
+            measure(leaf + QStringList{QStringLiteral("--scale"), QStringLiteral("10/cm"),
+                                       QStringLiteral("--area-unit"), QStringLiteral("mm2"), a});
+        const auto g = tableRows(given.out, ',');
+        QCOMPARE(g[1][g[0].indexOf(QStringLiteral("area"))].toDouble(), 3600.0);
+        const Run known =
+            measure(leaf + QStringList{QStringLiteral("--known-area"), QStringLiteral("2m2"), a});
+        const auto k = tableRows(known.out, ',');
+        QCOMPARE(k[1][k[0].indexOf(QStringLiteral("area"))].toDouble(), 3600.0 / 20000 * 2);
+        QCOMPARE(k[1][k[0].indexOf(QStringLiteral("scale"))], QStringLiteral("100 px/m"));
+        // A thin reference is measured, with a warning.
+        QImage thin(200, 100, QImage::Format_RGB32);
+        thin.fill(qRgb(120, 90, 60));
+        for (int i = 20; i < 120; ++i) thin.setPixel(i, 50, qRgb(230, 20, 20));
+        const QString line = fixture(QStringLiteral("ref thin.png"), encoded(thin, "PNG"));
+        const auto t = tableRows(measure(leaf + ref + QStringList{line}).out, ',');
+        QVERIFY(t[1][t[0].indexOf(QStringLiteral("warning"))].contains(QStringLiteral("compact")));
+        QVERIFY(!t[1][t[0].indexOf(QStringLiteral("area"))].isEmpty());
+        // Faults in the options.
+        for (const QStringList& bad :
+             {QStringList{QStringLiteral("--reference"), QStringLiteral("R > 200")},
+              QStringList{QStringLiteral("--scale"), QStringLiteral("10/cm"),
+                          QStringLiteral("--known-area"), QStringLiteral("1m2")},
+              QStringList{QStringLiteral("--scale"), QStringLiteral("10/parsec")},
+              QStringList{QStringLiteral("--area-unit"), QStringLiteral("cm2")}})
+            QCOMPARE(measure(bad + QStringList{a}).status, 2);
+    }
+
     // Rows come in input order: named files where they stand, each folder's
     // pictures in name order, with -r its subfolders in their place by name.
     void rowOrder() {

@@ -11,7 +11,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThreadPool>
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -33,6 +35,15 @@ const char* channelWord(Channel c) {
     default:
         return "avg";
     }
+}
+
+// The unit areas are written in: the one asked for, or the known area's, or the
+// square of the scale's length unit.
+AreaUnit areaUnitOf(const Options& o) {
+    if (o.areaUnit) return *o.areaUnit;
+    if (o.knownArea) return o.knownArea->unit;
+    if (o.referenceArea) return o.referenceArea->unit;
+    return *areaUnitNamed(QLatin1String(o.scale->unit.name) + QLatin1Char('2'));
 }
 
 const char* methodWord(const Options& o) {
@@ -61,6 +72,17 @@ QStringList columns(const Options& o) {
                 c << QString::fromLatin1(name) + s;
             if (o.quantity) c << QStringLiteral("novalue") + s;
         }
+    }
+    if (o.areas()) {
+        const size_t sets = o.rule || o.autoCut != Options::Auto::None ? 1
+                            : o.quantity                               ? o.quantityRanges.size()
+                                                                       : o.ranges.size();
+        for (size_t i = 0; i < sets; ++i)
+            c << (i == 0 ? QStringLiteral("area") : QStringLiteral("area_%1").arg(i + 1));
+        c << QStringLiteral("total_area") << QStringLiteral("area_unit") << QStringLiteral("scale");
+        if (o.reference)
+            c << QStringLiteral("ref_pixels") << QStringLiteral("ref_box")
+              << QStringLiteral("warning");
     }
     if (o.histogram == 52)
         for (int b = 0; b < 52; ++b)
@@ -130,10 +152,16 @@ QStringList fields(const FileResult& r, const Options& o, const std::optional<Cu
     QStringList f = {printable(r.path), ok ? QString::number(r.width) : QString(),
                      ok ? QString::number(r.height) : QString()};
     auto number = [ok](std::uint64_t n) { return ok ? QString::number(n) : QString(); };
+    std::vector<double> counts; // each set's count, for its area
+    double total = 0;
+    auto counted = [&](bool measured, double kazu, double ten) {
+        counts.push_back(measured ? kazu : -1);
+        total = ten;
+        return countFields(measured, kazu, ten);
+    };
     if (o.rule) {
         const RuleCount c = ok ? r.rules.front() : RuleCount{};
-        f << o.rule->text() << countFields(ok, double(c.meets), double(c.total))
-          << number(c.noValue);
+        f << o.rule->text() << counted(ok, double(c.meets), double(c.total)) << number(c.noValue);
     } else if (o.autoCut != Options::Auto::None) {
         const Quantity q = cutQuantity(o);
         const std::optional<Cut> cut = o.pooled ? pooledCut : r.cut;
@@ -145,20 +173,39 @@ QStringList fields(const FileResult& r, const Options& o, const std::optional<Cu
         f << QLatin1String(infoOf(q).name) << QLatin1String(methodWord(o))
           << (ok && cut ? levelStartText(q, cut->level) : QString())
           << (ok && cut ? QString::number(cut->eta, 'f', 6) : QString())
-          << countFields(ok && cut, double(above), double(all)) << number(r.noValue);
+          << counted(ok && cut, double(above), double(all)) << number(r.noValue);
     } else if (o.quantity) {
         f << QLatin1String(infoOf(*o.quantity).name);
         for (size_t i = 0; i < o.quantityRanges.size(); ++i) {
             const RuleCount c = ok ? r.rules[i] : RuleCount{};
             f << o.quantityRanges[i].first.text() << o.quantityRanges[i].second.text()
-              << countFields(ok, double(c.meets), double(c.total)) << number(c.noValue);
+              << counted(ok, double(c.meets), double(c.total)) << number(c.noValue);
         }
     } else {
         f << QString::fromLatin1(channelWord(o.channel));
         for (const auto& [lo, hi] : o.ranges) {
             const Folded k = fold(r.hist, lo, hi);
-            f << QString::number(lo) << QString::number(hi) << countFields(ok, k.kazu, k.ten);
+            f << QString::number(lo) << QString::number(hi) << counted(ok, k.kazu, k.ten);
         }
+    }
+    if (o.areas()) { // each count's area, the total's, the unit and the scale used
+        const bool scaled = ok && r.scale;
+        const AreaUnit unit = areaUnitOf(o);
+        auto area = [&](double n) {
+            return scaled && n >= 0 ? QString::number(areaOf(n, *r.scale, unit), 'g', 15)
+                                    : QString();
+        };
+        for (double n : counts) f << area(n);
+        f << area(total) << QString::fromUtf8(unit.shown) << (scaled ? r.scale->text() : QString());
+        if (o.reference)
+            f << (r.reference ? QString::number(r.reference->pixels) : QString())
+              << (r.reference ? QStringLiteral("%1 %2 %3 %4")
+                                    .arg(r.reference->box.x())
+                                    .arg(r.reference->box.y())
+                                    .arg(r.reference->box.width())
+                                    .arg(r.reference->box.height())
+                              : QString())
+              << r.warning;
     }
     if (o.histogram == 52) {
         std::array<std::uint64_t, 52> bins{};
@@ -233,11 +280,29 @@ FileResult measureFile(const QByteArray& path, const Options& o, const Plan& pla
     } else {
         r.hist = countArea(img, o.channel, o.rect);
     }
+    if (o.scale) r.scale = o.scale;
+    if (o.knownArea) { // the picture, or the rectangle's part of it, covers it
+        const QRect in = o.rect ? (*o.rect & img.rect()) : img.rect();
+        r.scale = scaleFromArea(double(in.width()) * in.height(), *o.knownArea);
+    }
+    if (plan.reference) { // never a silent scale: no reference, or a cut one, is an error
+        const auto ref = largestRegion(img, *plan.reference, std::nullopt);
+        if (!ref) return fail(QStringLiteral("no reference found"));
+        if (ref->touchesEdge)
+            return fail(QStringLiteral("the reference touches the picture's edge"));
+        r.reference = ref;
+        r.scale = scaleFromArea(double(ref->pixels), *o.referenceArea);
+        if (!compact(*ref))
+            r.warning =
+                QStringLiteral("the reference is far from compact (it fills %1% of its box)")
+                    .arg(std::lround(100 * ref->fill));
+    }
     return r;
 }
 
 Plan Plan::of(const Options& o) {
     Plan p;
+    if (o.reference) p.reference = RuleTable::compile(*o.reference);
     if (o.rule) {
         p.rules.push_back(RuleTable::compile(*o.rule));
     } else if (o.autoCut != Options::Auto::None) {
@@ -283,6 +348,25 @@ QString resultLine(const FileResult& r, const Options& o, const std::optional<Cu
     return out.join(QLatin1Char(o.format == Options::Format::Tsv ? '\t' : ','));
 }
 
+// The pictures whose reference covers more than 5 % more or fewer pixels than the
+// run's median: a camera that moved, or a reference that is not the one meant.
+void reportMovedReferences(const std::vector<std::pair<QByteArray, std::uint64_t>>& refs) {
+    if (refs.size() < 3) return;
+    std::vector<std::uint64_t> sizes;
+    for (const auto& [path, n] : refs) sizes.push_back(n);
+    std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() / 2), sizes.end());
+    const double median = double(sizes[sizes.size() / 2]);
+    for (const auto& [path, n] : refs) {
+        const double off = (double(n) - median) / median;
+        if (std::abs(off) > 0.05)
+            std::fprintf(stderr,
+                         "pixanta-measure: %s: the reference covers %llu pixels, %+.1f%% from "
+                         "the run's median of %.0f\n",
+                         qPrintable(printable(path)), static_cast<unsigned long long>(n), 100 * off,
+                         median);
+    }
+}
+
 int runBatch(const Options& o, Output& out, bool progress) {
     const int jobs = o.jobs > 0 ? o.jobs : std::max(1, QThread::idealThreadCount());
     QThreadPool::globalInstance()->setMaxThreadCount(jobs); // the count within a file
@@ -314,6 +398,7 @@ int runBatch(const Options& o, Output& out, bool progress) {
     qint64 index = 0, done = 0;
     int status = 0;
     Histogram256 pooledHist{};
+    std::vector<std::pair<QByteArray, std::uint64_t>> references; // the run's, for its median
     std::vector<FileResult> held; // --auto-pooled: every row waits for the pooled cut
     QElapsedTimer clock;
     clock.start();
@@ -348,6 +433,7 @@ int runBatch(const Options& o, Output& out, bool progress) {
             const bool more = !feed.ended();
             lock.unlock();
             if (!r.error.isEmpty()) status = 1;
+            if (r.reference) references.emplace_back(r.path, r.reference->pixels);
             if (o.pooled) {
                 // Written once every histogram is in: a row a file, its histogram only.
                 if (r.error.isEmpty())
@@ -378,5 +464,6 @@ int runBatch(const Options& o, Output& out, bool progress) {
         for (const FileResult& r : held)
             if (!out.write(resultLine(r, o, cut).toUtf8() + '\n')) return failedWrite();
     }
+    reportMovedReferences(references);
     return feed.readFailed() ? 1 : status;
 }

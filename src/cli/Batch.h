@@ -11,17 +11,21 @@
 struct FileResult {
     QByteArray path; // as the system gives it
     int width = 0, height = 0;
-    Histogram256 hist{};          // the channel's densities, or the quantity's levels
-    std::vector<RuleCount> rules; // a rule's count, or one a quantity's range
-    std::uint64_t noValue = 0;    // pixels whose quantity has no value
-    std::optional<Cut> cut;       // the picture's own suggested cut
-    QString error;                // empty when measured
+    Histogram256 hist{};                      // the channel's densities, or the quantity's levels
+    std::vector<RuleCount> rules;             // a rule's count, or one a quantity's range
+    std::uint64_t noValue = 0;                // pixels whose quantity has no value
+    std::optional<Cut> cut;                   // the picture's own suggested cut
+    std::optional<PixelScale> scale;          // for the areas, when asked
+    std::optional<ReferenceRegion> reference; // the picture's reference object
+    QString warning;                          // measured, but with a doubt
+    QString error;                            // empty when measured
 };
 
 // What the options ask of every file, decided once for all colours.
 struct Plan {
     std::vector<std::shared_ptr<const RuleTable>> rules;
     std::shared_ptr<const LevelTable> levels;
+    std::shared_ptr<const RuleTable> reference;
     static Plan of(const Options& o);
 };
 

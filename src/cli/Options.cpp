@@ -68,6 +68,19 @@ QString usageText() {
         "                       its level starts) and Otsu's separability eta\n"
         "  --auto-pooled M      one cut from all inputs' histograms together, then\n"
         "                       every input measured with it (rows come at the end)\n"
+        "  --scale P/U          areas at P pixels to a length unit U (mm cm m km in\n"
+        "                       ft), as 118.11/cm\n"
+        "  --known-area A       each picture (or its --rect) covers the area A, as\n"
+        "                       25km2 (units mm2 cm2 m2 ha km2 in2 ft2 acre)\n"
+        "  --reference RULE     each picture's scale from its own reference: the\n"
+        "  --reference-area A   largest connected region meeting RULE covers A; a\n"
+        "                       missing reference, or one on the picture's edge, is\n"
+        "                       an error, a thin one a warning, and one more than 5%\n"
+        "                       from the run's median is named on standard error\n"
+        "  --area-unit U        write the areas in U (default: the known area's, or\n"
+        "                       the square of the scale's unit); rows add area,\n"
+        "                       total_area, area_unit and scale (and ref_pixels,\n"
+        "                       ref_box, warning with --reference)\n"
         "  --rect X0,Y0,X1,Y1   corners as dragged, ordered, right and bottom outside;\n"
         "                       clipped to the picture: only its pixels are counted\n"
         "  --histogram[=52|256] add the 52 bin counts (default) or the 256 counts\n"
@@ -237,6 +250,28 @@ std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) 
             else
                 return fail(QStringLiteral("%1: '%2' is not otsu or triangle").arg(arg, v));
             o.pooled = arg == QLatin1String("--auto-pooled");
+        } else if (arg == QLatin1String("--scale")) {
+            if (!take(&v) || !(o.scale = parseScale(v)))
+                return fail(
+                    QStringLiteral("--scale: '%1' is not PIXELS/UNIT, as 118.11/cm").arg(v));
+        } else if (arg == QLatin1String("--known-area")) {
+            if (!take(&v) || !(o.knownArea = parseArea(v)))
+                return fail(QStringLiteral("--known-area: '%1' is not an area, as 25km2").arg(v));
+        } else if (arg == QLatin1String("--reference")) {
+            QString why;
+            if (!take(&v)) return fail(QStringLiteral("--reference needs a rule"));
+            const auto preset = Rule::preset(v);
+            o.reference = preset ? preset : Rule::parse(v, &why);
+            if (!o.reference) return fail(QStringLiteral("--reference: %1").arg(why));
+        } else if (arg == QLatin1String("--reference-area")) {
+            if (!take(&v) || !(o.referenceArea = parseArea(v)))
+                return fail(
+                    QStringLiteral("--reference-area: '%1' is not an area, as 4cm2").arg(v));
+        } else if (arg == QLatin1String("--area-unit")) {
+            if (!take(&v) || !(o.areaUnit = areaUnitNamed(v)))
+                return fail(QStringLiteral("--area-unit: '%1' is not mm2, cm2, m2, ha, km2, in2, "
+                                           "ft2 or acre")
+                                .arg(v));
         } else if (arg == QLatin1String("--progress")) {
             o.progress = true;
         } else if (arg == QLatin1String("--quiet") || arg == QLatin1String("-q")) {
@@ -250,7 +285,9 @@ std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) 
             arg != QLatin1String("--format") && arg != QLatin1String("--jobs") &&
             arg != QLatin1String("--shard") && arg != QLatin1String("--rule") &&
             arg != QLatin1String("--where") && arg != QLatin1String("--auto") &&
-            arg != QLatin1String("--auto-pooled"))
+            arg != QLatin1String("--auto-pooled") && arg != QLatin1String("--scale") &&
+            arg != QLatin1String("--known-area") && arg != QLatin1String("--reference") &&
+            arg != QLatin1String("--reference-area") && arg != QLatin1String("--area-unit"))
             return fail(QStringLiteral("%1 takes no value").arg(arg));
     }
     // A rule: a preset's conditions, then those of each --where.
@@ -299,6 +336,12 @@ std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) 
                                       *Decimal::parse(QString::number(i.hi)));
     }
     if (o.ranges.empty()) o.ranges.emplace_back(0, 255);
+    if (int(bool(o.scale)) + int(bool(o.knownArea)) + int(bool(o.reference)) > 1)
+        return fail(QStringLiteral("give one of --scale, --known-area and --reference"));
+    if (bool(o.reference) != bool(o.referenceArea))
+        return fail(QStringLiteral("--reference and --reference-area go together"));
+    if (o.areaUnit && !o.areas())
+        return fail(QStringLiteral("--area-unit needs --scale, --known-area or --reference"));
     if (!o.help && !o.version && o.paths.isEmpty() && o.filesFrom.isEmpty())
         return fail(QStringLiteral("no PATH given"));
     return o;

@@ -1,8 +1,10 @@
 #pragma once
 // The command line of pixanta-measure.
 
+#include "core/Reference.h"
 #include "core/Rule.h"
 #include "core/Tally.h"
+#include "core/Units.h"
 
 #include <QByteArrayList>
 #include <QRect>
@@ -25,7 +27,15 @@ struct Options {
     std::vector<std::pair<Decimal, Decimal>> quantityRanges;
     std::optional<Rule> rule;
     enum class Auto { None, Otsu, Triangle } autoCut = Auto::None;
-    bool pooled = false;       // one cut from every input's histogram together
+    bool pooled = false; // one cut from every input's histogram together
+    // Real units: a scale given, or each picture's own from a known area of it
+    // (the whole picture or the rectangle) or from its reference object.
+    std::optional<PixelScale> scale;
+    std::optional<AreaValue> knownArea;
+    std::optional<Rule> reference;
+    std::optional<AreaValue> referenceArea;
+    std::optional<AreaUnit> areaUnit; // the unit the areas are written in
+    bool areas() const { return scale || knownArea || reference; }
     std::optional<QRect> rect; // corners ordered, right and bottom outside
     int histogram = 0;         // 0, 52 or 256 columns
     enum class Format { Csv, Tsv, Jsonl } format = Format::Csv;
