@@ -4,6 +4,7 @@
 #include "core/Reference.h"
 #include "core/Units.h"
 
+#include <QPainter>
 #include <QTest>
 #include <cmath>
 
@@ -82,6 +83,55 @@ class TestUnits : public QObject {
         QVERIFY(!scaleFromLength(10, 0, *lengthUnitNamed(QStringLiteral("m"))));
     }
 
+    // A photo-like picture: a leaf (a disc) and a reference square drawn with
+    // smooth edges over soil with noise. The measured area stays within 1 % of
+    // the true one, at several sizes of the reference.
+    void photoLikeWithinOnePercent_data() {
+        QTest::addColumn<int>("side"); // the reference's side in pixels
+        QTest::newRow("30 px") << 30;
+        QTest::newRow("60 px") << 60;
+        QTest::newRow("120 px") << 120;
+    }
+    void photoLikeWithinOnePercent() {
+        QFETCH(int, side);
+        const double radius = 2.5 * side; // the leaf's radius: two and a half reference sides
+        QImage img(int(8 * side), int(6 * side), QImage::Format_RGB32);
+        img.fill(qRgb(120, 90, 60));
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(40, 180, 30));
+            p.drawEllipse(QPointF(5 * side, 3 * side), radius, radius);
+            p.setBrush(QColor(230, 20, 20));
+            p.drawRect(QRectF(0.5 * side + 0.3, 0.5 * side + 0.6, side, side));
+        }
+        unsigned seed = 7;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const int n = int((seed >> 16) % 13) - 6; // +-6 of noise
+                const QRgb c = img.pixel(x, y);
+                img.setPixel(x, y,
+                             qRgb(std::clamp(qRed(c) + n, 0, 255),
+                                  std::clamp(qGreen(c) + n, 0, 255),
+                                  std::clamp(qBlue(c) + n, 0, 255)));
+            }
+        // Halfway between the colours on each side of the edges.
+        const auto leaf = RuleTable::compile(*Rule::parse(QStringLiteral("G >= 135"), nullptr));
+        const auto red =
+            RuleTable::compile(*Rule::parse(QStringLiteral("R >= 175 and G <= 55"), nullptr));
+        const auto ref = largestRegion(img, *red, std::nullopt);
+        QVERIFY(ref && !ref->touchesEdge && compact(*ref));
+        const auto scale = scaleFromArea(double(ref->pixels), *parseArea(QStringLiteral("4cm2")));
+        QVERIFY(scale);
+        const double area = areaOf(double(countRule(img, *leaf, std::nullopt).meets), *scale,
+                                   *areaUnitNamed(QStringLiteral("cm2")));
+        const double truth = M_PI * std::pow(radius / side * 2, 2); // 2 cm a reference side
+        QVERIFY2(std::abs(area - truth) / truth < 0.01,
+                 qPrintable(QStringLiteral("%1 cm², want %2").arg(area).arg(truth)));
+    }
+
     // The largest region meeting a rule: corners join it, the edge is told, and a
     // picture without the colour has none.
     void referenceRegion() {
@@ -117,5 +167,5 @@ class TestUnits : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(TestUnits)
+QTEST_MAIN(TestUnits)
 #include "test_units.moc"
