@@ -20,33 +20,43 @@ std::optional<ReferenceRegion> largestRegion(const QImage& picture, const RuleTa
             open[size_t(y) * size_t(w) + size_t(x)] = rule.meets(row[a.left + x]);
     }
     std::optional<ReferenceRegion> best;
-    std::vector<std::uint32_t> stack;
-    for (size_t start = 0; start < open.size(); ++start) {
-        if (!open[start]) continue;
-        ReferenceRegion region;
-        int x0 = w, y0 = h, x1 = -1, y1 = -1;
-        open[start] = 0;
-        stack.assign(1, std::uint32_t(start));
-        while (!stack.empty()) {
-            const std::uint32_t i = stack.back();
-            stack.pop_back();
-            const int x = int(i % std::uint32_t(w)), y = int(i / std::uint32_t(w));
-            ++region.pixels;
-            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                    const size_t n = size_t(ny) * size_t(w) + size_t(nx);
-                    if (open[n]) open[n] = 0, stack.push_back(std::uint32_t(n));
+    // A scan-line fill: a run is closed whole and seeds the runs that touch it in
+    // the rows above and below (across corners too), so the stack holds runs.
+    std::vector<std::pair<int, int>> stack;
+    auto at = [&](int x, int y) -> std::uint8_t& {
+        return open[size_t(y) * size_t(w) + size_t(x)];
+    };
+    for (int sy = 0; sy < h; ++sy)
+        for (int sx = 0; sx < w; ++sx) {
+            if (!at(sx, sy)) continue;
+            ReferenceRegion region;
+            int x0 = w, y0 = h, x1 = -1, y1 = -1;
+            stack.assign(1, {sx, sy});
+            while (!stack.empty()) {
+                const auto [x, y] = stack.back();
+                stack.pop_back();
+                if (!at(x, y)) continue;
+                int lo = x, hi = x;
+                while (lo > 0 && at(lo - 1, y)) --lo;
+                while (hi + 1 < w && at(hi + 1, y)) ++hi;
+                for (int i = lo; i <= hi; ++i) at(i, y) = 0;
+                region.pixels += std::uint64_t(hi - lo + 1);
+                x0 = std::min(x0, lo), x1 = std::max(x1, hi), y0 = std::min(y0, y),
+                y1 = std::max(y1, y);
+                for (int ny : {y - 1, y + 1}) {
+                    if (ny < 0 || ny >= h) continue;
+                    for (int i = std::max(0, lo - 1); i <= std::min(w - 1, hi + 1); ++i)
+                        if (at(i, ny) && (i == std::max(0, lo - 1) || !at(i - 1, ny)))
+                            stack.emplace_back(i, ny); // one seed a run
                 }
+            }
+            if (best && region.pixels <= best->pixels) continue; // the first of equals stays
+            region.box = QRect(QPoint(a.left + x0, a.top + y0), QPoint(a.left + x1, a.top + y1));
+            region.touchesEdge = x0 == 0 || y0 == 0 || x1 == w - 1 || y1 == h - 1;
+            region.fill =
+                double(region.pixels) / (double(region.box.width()) * region.box.height());
+            best = region;
         }
-        if (best && region.pixels <= best->pixels) continue; // the first of equals stays
-        region.box = QRect(QPoint(a.left + x0, a.top + y0), QPoint(a.left + x1, a.top + y1));
-        region.touchesEdge = x0 == 0 || y0 == 0 || x1 == w - 1 || y1 == h - 1;
-        region.fill = double(region.pixels) / (double(region.box.width()) * region.box.height());
-        best = region;
-    }
     return best;
 }
 
