@@ -109,6 +109,10 @@ double Decimal::toDouble() const {
     return double(mantissa) / double(tenTo(scale));
 }
 
+QuantityValue Decimal::value() const {
+    return {mantissa, tenTo(scale), toDouble(), true};
+}
+
 bool Condition::holds(const QuantityValue& v) const {
     switch (op) {
     case Op::Between:

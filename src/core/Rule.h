@@ -20,6 +20,8 @@ struct Decimal {
     static std::optional<Decimal> parse(const QString& text);
     QString text() const;
     double toDouble() const;
+    // As a quantity's exact value, mantissa / 10^scale.
+    QuantityValue value() const;
 };
 
 struct Condition {

@@ -25,9 +25,7 @@ class UnitBox : public QSpinBox {
     int valueFromText(const QString& text) const override {
         const auto d = Decimal::parse(text);
         if (!d) return value();
-        std::int64_t den = 1;
-        for (int i = 0; i < d->scale; ++i) den *= 10;
-        const int level = levelOf(m_q, QuantityValue{d->mantissa, den, d->toDouble(), true});
+        const int level = levelOf(m_q, d->value());
         // An upper end on a level's start ends the level before it.
         const bool onStart = levelStartText(m_q, level) == d->text();
         return std::clamp(m_upper && onStart ? level - 1 : level, 0, 255);

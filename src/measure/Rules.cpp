@@ -30,11 +30,7 @@ void frm1::setColourRule(Rule rule) {
     // rule is on, so that they do not stand in for its exact bound.
     colourRule.reset();
     const Condition& first = rule.conditions.front();
-    auto level = [&](const Decimal& d) {
-        std::int64_t den = 1;
-        for (int i = 0; i < d.scale; ++i) den *= 10;
-        return levelOf(first.q, QuantityValue{d.mantissa, den, d.toDouble(), true});
-    };
+    auto level = [&](const Decimal& d) { return levelOf(first.q, d.value()); };
     int lo = 0, hi = 255;
     if (first.op == Condition::Op::Between)
         lo = level(first.a), hi = level(first.b);

@@ -47,7 +47,13 @@ QString WorkView::caption(Scale scale) {
 
 void WorkView::setCaptionLead(const QString& lead) {
     m_lead = lead;
-    m_window->setWindowTitle(caption(m_box->viewScale()).insert(7, m_lead));
+    showCaption();
+}
+
+// The program's name, the lead, then the view scale's part.
+void WorkView::showCaption() {
+    const QString name = QStringLiteral("Pixanta");
+    m_window->setWindowTitle(name + m_lead + caption(m_box->viewScale()).mid(name.size()));
 }
 
 QSize WorkView::room() const {
@@ -87,7 +93,7 @@ void WorkView::relayout() {
     };
     sync(m_h, needH, extent.width(), shown.width(), origin.x());
     sync(m_v, needV, extent.height(), shown.height(), origin.y());
-    m_window->setWindowTitle(caption(m_box->viewScale()).insert(7, m_lead));
+    showCaption();
     m_busy = false;
 }
 

@@ -57,5 +57,6 @@ class WorkView : public QObject {
     QScrollBar* m_v;
     bool m_busy = false;
     QString m_lead;
+    void showCaption();
     int m_wheelZoom = 0; // Ctrl+wheel eighths of a degree not yet used
 };
