@@ -37,13 +37,14 @@ const char* channelWord(Channel c) {
     }
 }
 
-// The unit areas are written in: the one asked for, or the known area's, or the
-// square of the scale's length unit.
-AreaUnit areaUnitOf(const Options& o) {
-    if (o.areaUnit) return *o.areaUnit;
-    if (o.knownArea) return o.knownArea->unit;
-    if (o.referenceArea) return o.referenceArea->unit;
-    return *areaUnitNamed(QLatin1String(o.scale->unit.name) + QLatin1Char('2'));
+// The options' scale, all but the reference's compiled rule.
+ScaleSource scaleSource(const Options& o) {
+    ScaleSource s;
+    s.given = o.scale;
+    s.knownArea = o.knownArea;
+    s.referenceArea = o.referenceArea;
+    s.areaUnit = o.areaUnit;
+    return s;
 }
 
 const char* methodWord(const Options& o) {
@@ -190,10 +191,9 @@ QStringList fields(const FileResult& r, const Options& o, const std::optional<Cu
     }
     if (o.areas()) { // each count's area, the total's, the unit and the scale used
         const bool scaled = ok && r.scale;
-        const AreaUnit unit = areaUnitOf(o);
+        const AreaUnit unit = areaUnitOf(scaleSource(o));
         auto area = [&](double n) {
-            return scaled && n >= 0 ? QString::number(areaOf(n, *r.scale, unit), 'g', 15)
-                                    : QString();
+            return scaled && n >= 0 ? areaText(areaOf(n, *r.scale, unit)) : QString();
         };
         for (double n : counts) f << area(n);
         f << area(total) << QString::fromUtf8(unit.shown) << (scaled ? r.scale->text() : QString());
@@ -280,29 +280,23 @@ FileResult measureFile(const QByteArray& path, const Options& o, const Plan& pla
     } else {
         r.hist = countArea(img, o.channel, o.rect);
     }
-    if (o.scale) r.scale = o.scale;
-    if (o.knownArea) { // the picture, or the rectangle's part of it, covers it
-        const QRect in = o.rect ? (*o.rect & img.rect()) : img.rect();
-        r.scale = scaleFromArea(double(in.width()) * in.height(), *o.knownArea);
-    }
-    if (plan.reference) { // never a silent scale: no reference, or a cut one, is an error
-        const auto ref = largestRegion(img, *plan.reference, std::nullopt);
-        if (!ref) return fail(QStringLiteral("no reference found"));
-        if (ref->touchesEdge)
-            return fail(QStringLiteral("the reference touches the picture's edge"));
-        r.reference = ref;
-        r.scale = scaleFromArea(double(ref->pixels), *o.referenceArea);
-        if (!compact(*ref))
-            r.warning =
-                QStringLiteral("the reference is far from compact (it fills %1% of its box)")
-                    .arg(std::lround(100 * ref->fill));
-    }
+    const PictureScale scaled = scaleOfPicture(img, plan.scale, o.rect);
+    r.scale = scaled.scale;
+    r.reference = scaled.reference;
+    // never a silent scale: no reference, or a cut one, is an error
+    if (scaled.fault == ScaleFault::NoReference) return fail(QStringLiteral("no reference found"));
+    if (scaled.fault == ScaleFault::ReferenceOnEdge)
+        return fail(QStringLiteral("the reference touches the picture's edge"));
+    if (scaled.thin)
+        r.warning = QStringLiteral("the reference is far from compact (it fills %1% of its box)")
+                        .arg(std::lround(100 * scaled.reference->fill));
     return r;
 }
 
 Plan Plan::of(const Options& o) {
     Plan p;
-    if (o.reference) p.reference = RuleTable::compile(*o.reference);
+    p.scale = scaleSource(o);
+    if (o.reference) p.scale.reference = RuleTable::compile(*o.reference);
     if (o.rule) {
         p.rules.push_back(RuleTable::compile(*o.rule));
     } else if (o.autoCut != Options::Auto::None) {

@@ -3,6 +3,7 @@
 
 #include "cli/Options.h"
 #include "cli/Output.h"
+#include "core/Scale.h"
 #include "core/Threshold.h"
 
 #include <memory>
@@ -25,7 +26,7 @@ struct FileResult {
 struct Plan {
     std::vector<std::shared_ptr<const RuleTable>> rules;
     std::shared_ptr<const LevelTable> levels;
-    std::shared_ptr<const RuleTable> reference;
+    ScaleSource scale; // areas: how each picture gets its scale
     static Plan of(const Options& o);
 };
 
