@@ -564,6 +564,23 @@ class TestCli : public QObject {
         QVERIFY2(r.err.contains(QStringLiteral("ref moved.png: the reference covers 484 pixels")),
                  qPrintable(r.err));
         QCOMPARE(r.err.count(QStringLiteral("the reference covers")), 1);
+        // The same rows as JSON lines: each one valid, the texts as strings.
+        const Run j = measure(
+            leaf + ref + QStringList{QStringLiteral("--format"), QStringLiteral("jsonl"), a, cut});
+        const QList<QByteArray> lines = j.out.toUtf8().trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        for (const QByteArray& l : lines) {
+            QJsonParseError e{};
+            const QJsonObject o = QJsonDocument::fromJson(l, &e).object();
+            QVERIFY2(e.error == QJsonParseError::NoError, l.constData());
+            QCOMPARE(o[QStringLiteral("area_unit")].toString(), QStringLiteral("cm²"));
+        }
+        const QJsonObject first = QJsonDocument::fromJson(lines[0]).object();
+        QCOMPARE(first[QStringLiteral("area")].toDouble(), 36.0);
+        QCOMPARE(first[QStringLiteral("scale")].toString(), QStringLiteral("10 px/cm"));
+        QCOMPARE(first[QStringLiteral("ref_box")].toString(), QStringLiteral("20 20 20 20"));
+        QCOMPARE(first[QStringLiteral("ref_pixels")].toInt(), 400);
+        QVERIFY(first[QStringLiteral("warning")].isNull());
         // A given scale, and a known area for the whole picture, in another unit.
         const Run given =
             measure(leaf + QStringList{QStringLiteral("--scale"), QStringLiteral("10/cm"),

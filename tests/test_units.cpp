@@ -2,6 +2,7 @@
 // scale from a known area or length, and the reference region a rule finds.
 
 #include "core/Reference.h"
+#include "core/Scale.h"
 #include "core/Units.h"
 
 #include <QPainter>
@@ -43,6 +44,28 @@ class TestUnits : public QObject {
         QVERIFY2(
             std::abs(got - want) <= 1e-12 * std::max(1.0, want),
             qPrintable(QStringLiteral("%1, want %2").arg(got, 0, 'g', 17).arg(want, 0, 'g', 17)));
+    }
+
+    // Areas as the window shows them: four significant digits, trailing zeros kept,
+    // rounding carried into the next digit.
+    void fourDigits_data() {
+        QTest::addColumn<double>("v");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("36") << 36.0 << "36.00";
+        QTest::newRow("100") << 100.0 << "100.0";
+        QTest::newRow("0.3") << 0.3 << "0.3000";
+        QTest::newRow("small") << 0.0012344 << "0.001234";
+        QTest::newRow("round up") << 9.99951 << "10.00";
+        QTest::newRow("carry to thousands") << 999.96 << "1000";
+        QTest::newRow("thousands") << 1234.5 << "1235"; // half away from zero
+        QTest::newRow("large") << 123456.0 << "123500";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("negative") << -2.5 << "-2.500";
+    }
+    void fourDigits() {
+        QFETCH(double, v);
+        QFETCH(QString, text);
+        QCOMPARE(::fourDigits(v), text);
     }
 
     void parsing_data() {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <algorithm>
 #include <cerrno>
@@ -324,14 +325,17 @@ QString resultLine(const FileResult& r, const Options& o, const std::optional<Cu
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QString& v = f[i];
             const QString& k = names[i];
-            QString value;
-            if (k == QLatin1String("path") || k == QLatin1String("channel") ||
-                k == QLatin1String("rule") || k == QLatin1String("method") ||
-                k.startsWith(QLatin1String("ratio")) || k.startsWith(QLatin1String("percent")) ||
-                (k == QLatin1String("error") && !v.isEmpty()))
-                value = v.isEmpty() ? QStringLiteral("null") : jsonString(v);
-            else
-                value = v.isEmpty() ? QStringLiteral("null") : v;
+            // Texts as strings, whatever they look like; a number only where it is one,
+            // so that no row is ever invalid JSON.
+            static const QRegularExpression number(
+                QStringLiteral("^-?(?:0|[1-9][0-9]*)(?:\\.[0-9]+)?(?:[eE][-+]?[0-9]+)?$"));
+            const bool text = k == QLatin1String("path") || k == QLatin1String("channel") ||
+                              k == QLatin1String("rule") || k == QLatin1String("method") ||
+                              k == QLatin1String("area_unit") || k == QLatin1String("scale") ||
+                              k == QLatin1String("ref_box") || k == QLatin1String("warning") ||
+                              k == QLatin1String("error") || k.startsWith(QLatin1String("ratio")) ||
+                              k.startsWith(QLatin1String("percent")) || !number.match(v).hasMatch();
+            const QString value = v.isEmpty() ? QStringLiteral("null") : text ? jsonString(v) : v;
             members << jsonString(k) + QLatin1Char(':') + value;
         }
         return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');

@@ -1,6 +1,7 @@
 #pragma once
 // What one scan measured, as it ran, and the tables it is copied out as.
 
+#include "core/Scale.h"
 #include "core/Tally.h"
 
 #include <QRect>
@@ -17,6 +18,8 @@ struct ScanRecord {
     Histogram256 hist{};       // exact counts by density, or by the rule's first quantity's level
     QString rule;              // the colour rule counted in place of the channel, if any
     std::uint64_t noValue = 0; // with a rule: pixels where a quantity has no value
+    std::optional<PictureScale> scaled; // with a scale: the one this picture had
+    AreaUnit areaUnit;                  // and the unit its areas are written in
 };
 
 // The ratio as the printout writes it, without its sign: "0.163726".

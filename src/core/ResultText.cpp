@@ -86,16 +86,26 @@ QString resultTable(const ScanRecord& r) {
                              QString::number(r.ten, 'f', 0),
                              any ? ratioDigits(r.kazu, r.ten) : QString(),
                              any ? percentText(r.kazu, r.ten) : QString()};
+    QStringList h = header, v = row;
     if (!r.rule.isEmpty()) { // the rule in the channel's place, and what had no value
-        QStringList h = header, v = row;
         h[3] = QStringLiteral("規則");
         v[3] = r.rule;
         h << QStringLiteral("値なし");
         v << QString::number(r.noValue);
-        return h.join(QLatin1Char('\t')) + QLatin1Char('\n') + v.join(QLatin1Char('\t')) +
-               QLatin1Char('\n');
     }
-    return header.join(QLatin1Char('\t')) + QLatin1Char('\n') + row.join(QLatin1Char('\t')) +
+    if (r.scaled) { // the areas, their unit and the scale; a reason in its place
+        const PictureScale& s = *r.scaled;
+        auto area = [&](double n) {
+            return s.scale ? areaText(areaOf(n, *s.scale, r.areaUnit)) : QString();
+        };
+        h << QStringLiteral("面積") << QStringLiteral("総面積") << QStringLiteral("面積の単位")
+          << QStringLiteral("縮尺");
+        v << area(r.kazu) << area(r.ten) << QString::fromUtf8(r.areaUnit.shown)
+          << (s.fault == ScaleFault::NoReference ? QStringLiteral("基準物が見つかりません")
+              : s.fault == ScaleFault::ReferenceOnEdge ? QStringLiteral("基準物が端に接しています")
+                                                       : s.scale->text());
+    }
+    return h.join(QLatin1Char('\t')) + QLatin1Char('\n') + v.join(QLatin1Char('\t')) +
            QLatin1Char('\n');
 }
 

@@ -33,6 +33,16 @@ std::optional<LengthUnit> lengthUnitNamed(const QString& name) {
     return std::nullopt;
 }
 
+std::vector<LengthUnit> lengthUnits() {
+    return {kLengths.begin(), kLengths.end()};
+}
+
+std::vector<AreaUnit> areaUnits() {
+    std::vector<AreaUnit> all;
+    for (const AreaEntry& e : kAreas) all.push_back(e.unit);
+    return all;
+}
+
 std::optional<AreaUnit> areaUnitNamed(const QString& name) {
     for (const AreaEntry& e : kAreas)
         if (name == QLatin1String(e.unit.name) || name == QString::fromUtf8(e.unit.shown))

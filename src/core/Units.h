@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 struct LengthUnit {
     const char* name; // mm, cm, m, km, in, ft
@@ -17,6 +18,9 @@ struct AreaUnit {
 };
 
 std::optional<LengthUnit> lengthUnitNamed(const QString& name);
+// Every unit, in the order lists show them.
+std::vector<LengthUnit> lengthUnits();
+std::vector<AreaUnit> areaUnits();
 // "cm2", "cm²", "ha", "acre"...
 std::optional<AreaUnit> areaUnitNamed(const QString& name);
 

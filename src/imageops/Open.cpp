@@ -31,6 +31,7 @@ void frm1::openChosen(bool chosen) {
             view->reset(); // a new picture is shown at 100 %
             picSub1->setPicture(picMain->Picture());
             mainSource = QFileInfo(lblPath->text()).fileName();
+            pictureReplaced({}, false);
             hideHelpTexts(); // they are about the built-in pictures
         }
     }

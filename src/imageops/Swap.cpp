@@ -39,5 +39,6 @@ void frm1::cmdRet_Click() {
         clearSelection();
         txt1[0]->setVisible(false);
     }
+    pictureReplaced({}, false);
     cmdScan->setFocus();
 }

@@ -18,9 +18,11 @@ bool frm1::zoomBy(double f) {
     stretchNearest(look, look.rect(), zoomed, zoomed.rect());
     // Only a zoom that succeeded touches anything.
     const bool fitted = view->fitted();
+    const QSize before = look.size();
     clearSelection();
     picSub1->setPicture(zoomed);
     picMain->setPicture(zoomed);
+    pictureReplaced(before, true);
     // The resampled picture is shown at 100 %, or fitted again where it was fitted.
     if (fitted)
         view->fit();

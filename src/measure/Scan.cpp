@@ -80,7 +80,10 @@ void frm1::cmdScan_Click() {
                           ten,
                           hist,
                           colourRule ? ruleScanned().text() : QString(),
-                          colourRule ? ruleNoValue : 0};
+                          colourRule ? ruleNoValue : 0,
+                          std::nullopt,
+                          AreaUnit{}};
+    scaleScanned(lastScan->rect);
     cmdScan->setText(QStringLiteral("スキャン"));
     picGraph->setAutoRedraw(true);
 }

@@ -40,6 +40,30 @@ void BoxOverlays::drawOutline(QImage& onto, QPoint origin, int k,
     }
 }
 
+QRect BoxOverlays::guideBounds() const {
+    QRect r;
+    for (const QLine& l : m_guides) r |= QRect(l.p1(), l.p2()).normalized();
+    return r;
+}
+
+QRect BoxOverlays::clearGuides() {
+    const QRect r = guideBounds();
+    m_guides.clear();
+    return r;
+}
+
+void BoxOverlays::drawGuides(QImage& onto, QPoint origin, int k, std::span<const QLine> lines) {
+    const int w = (onto.width() + k - 1) / k, h = (onto.height() + k - 1) / k;
+    for (const QLine& line : lines) {
+        const QLine l = line.translated(-origin);
+        plot::thinLine(w, h, l.x1(), l.y1(), l.x2(), l.y2(), false, [&](int x, int y) {
+            for (int j = y * k; j < std::min(onto.height(), (y + 1) * k); ++j)
+                std::fill_n(reinterpret_cast<QRgb*>(onto.scanLine(j)) + x * k,
+                            std::min(onto.width(), (x + 1) * k) - x * k, kGuide);
+        });
+    }
+}
+
 QImage BoxOverlays::takeMask(QSize size, bool cleared) {
     QImage mask = std::exchange(m_marks, QImage());
     m_rows = 0;

@@ -7,6 +7,8 @@
 #include <QLine>
 #include <QRect>
 #include <array>
+#include <span>
+#include <vector>
 
 class BoxOverlays {
   public:
@@ -23,6 +25,17 @@ class BoxOverlays {
     // The outline's lines, mapped to display pixels, onto an image that holds
     // display pixels from `origin` on, each k x k image pixels.
     static void drawOutline(QImage& onto, QPoint origin, int k, const std::array<QLine, 4>& lines);
+
+    // ---- guides: solid one-pixel lines in one colour, through box pixels (the
+    // reference's frame, a line being measured). Cls leaves them; their owner
+    // takes them away.
+    static constexpr QRgb kGuide = 0xFFFF00FFu; // magenta: seen on leaves, soil and red alike
+    void setGuides(std::vector<QLine> lines) { m_guides = std::move(lines); }
+    QRect clearGuides();
+    bool hasGuides() const { return !m_guides.empty(); }
+    QRect guideBounds() const;
+    const std::vector<QLine>& guides() const { return m_guides; }
+    static void drawGuides(QImage& onto, QPoint origin, int k, std::span<const QLine> lines);
 
     // ---- the marks: one byte a box pixel, 0xFF where marked.
     bool hasMarks() const { return m_rows > 0; }
@@ -58,6 +71,7 @@ class BoxOverlays {
 
   private:
     std::array<QLine, 4> m_outline{};
+    std::vector<QLine> m_guides;
     bool m_hasOutline = false;
     QImage m_marks; // Format_Grayscale8, the box's inner size
     int m_rows = 0;

@@ -195,5 +195,10 @@ QImage BoxView::render(const QImage& look, const BoxOverlays& over, const QRect&
         for (QLine& l : lines) l = QLine(holder(l.p1()), holder(l.p2()));
         BoxOverlays::drawOutline(part, display.topLeft(), k, lines);
     }
+    if (over.hasGuides()) {
+        std::vector<QLine> lines = over.guides();
+        for (QLine& l : lines) l = QLine(holder(l.p1()), holder(l.p2()));
+        BoxOverlays::drawGuides(part, display.topLeft(), k, lines);
+    }
     return part;
 }

@@ -67,6 +67,16 @@ OptionButton* option(int index, QWidget* parent, const QString& caption, const Q
 
 } // namespace
 
+// Beyond the classic window: the areas in real units, on the window's own
+// background under the control panel, a place no control takes; made only once
+// a scale is set, so that the window without one is as it was.
+void frm1::placeAreaLabels() {
+    for (size_t i = 0; i < lblArea.size(); ++i) {
+        lblArea[i] = label(this, QString(), 7.5, 150, 5490 + 200 * int(i), 1470, 200);
+        lblArea[i]->lower();
+    }
+}
+
 void frm1::buildLayout() {
     registerFontSubstitutes(); // before any control asks for its font
     setWindowTitle(QStringLiteral("Pixanta"));

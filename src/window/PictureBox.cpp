@@ -278,6 +278,19 @@ void PictureBox::setOutline(double x1, double y1, double x2, double y2) {
         update(toWidget(QRect(l.p1(), l.p2()).normalized()).adjusted(-1, -1, 1, 1));
 }
 
+// Guides are drawn over the view as it is: nothing below them needs redoing.
+void PictureBox::setGuides(std::vector<QLine> lines) {
+    clearGuides();
+    m_over.setGuides(std::move(lines));
+    for (const QLine& l : m_over.guides())
+        update(toWidget(QRect(l.p1(), l.p2()).normalized()).adjusted(-1, -1, 1, 1));
+}
+
+void PictureBox::clearGuides() {
+    const QRect gone = m_over.clearGuides();
+    if (!gone.isEmpty()) update(toWidget(gone).adjusted(-1, -1, 1, 1));
+}
+
 void PictureBox::clearOverlays() {
     m_over.clearOutline();
     m_over.dropMarks();
@@ -318,6 +331,7 @@ QImage PictureBox::ScreenLook() const {
     if (look.isNull()) return look;
     if (m_over.hasMarks()) m_over.paintMarks(look, QPoint(0, 0));
     if (m_over.hasOutline()) BoxOverlays::drawOutline(look, QPoint(0, 0), 1, m_over.outline());
+    if (m_over.hasGuides()) BoxOverlays::drawGuides(look, QPoint(0, 0), 1, m_over.guides());
     return look;
 }
 
@@ -473,7 +487,8 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     if (damaged.isEmpty()) return;
     const QImage& look = m_screen.isNull() ? m_image : m_screen;
     const QPoint shift = viewOrigin() - QPoint(kBorder, kBorder); // widget to display pixels
-    const bool plain = viewScale() == ViewScale{} && !m_over.hasMarks() && !m_over.hasOutline();
+    const bool plain = viewScale() == ViewScale{} && !m_over.hasMarks() && !m_over.hasOutline() &&
+                       !m_over.hasGuides();
     // The screen's whole scale: the view is rendered at its device pixels.
     const int k = std::max(1, int(std::lround(devicePixelRatioF())));
     for (const QRect& r : event->region()) {

@@ -50,6 +50,12 @@ class PictureBox : public QWidget {
     void setOutline(double x1, double y1, double x2, double y2);
     bool hasOutline() const { return m_over.hasOutline(); }
 
+    // Guides in box pixels (the reference's frame, a line being measured): solid
+    // magenta over the box, never in its image. Cls leaves them.
+    void setGuides(std::vector<QLine> lines);
+    void clearGuides();
+    const std::vector<QLine>& guides() const { return m_over.guides(); }
+
     // The scan's marks: yellow over the counted pixels, never in the image. Cls, a
     // new picture and a new background take them away; drawing over a mark hides it.
     // A mask of the inner size for a scan to write (the old marks' memory when it

@@ -1,4 +1,5 @@
 #include "window/frm1.h"
+#include "measure/ScaleDialog.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -52,6 +53,9 @@ void frm1::connectEvents() {
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this, &frm1::showRuleDialog);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this, &frm1::suggestCut);
     for (auto* o : opt1) connect(o, &OptionButton::Click, this, &frm1::endColourRule);
+    // Areas in real units: 「縮尺」, and Esc ends the measuring of a line.
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this, &frm1::showScaleDialog);
+    shortcut(QKeySequence(Qt::Key_Escape), this, &frm1::endMeasuringLine);
     fra1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(fra1, &QWidget::customContextMenuRequested, this, &frm1::channelMenu);
     // The view scale: Ctrl++ (also Ctrl+= for keyboards that shift the plus), Ctrl+-,

@@ -6,6 +6,7 @@
 #include "core/Numbers.h"
 #include "core/Record.h"
 #include "core/Rule.h"
+#include "core/Scale.h"
 #include "window/CommonDialog.h"
 #include "window/Controls.h"
 #include "window/PictureBox.h"
@@ -19,6 +20,8 @@
 #include <optional>
 
 class RuleDialog;
+class ScaleDialog;
+struct ScaleEntries;
 
 class frm1 : public QWidget {
     Q_OBJECT
@@ -91,6 +94,14 @@ class frm1 : public QWidget {
     QString cutNote;                                   // the caption's word on a suggested cut
     std::function<void(RuleDialog&)> ruleDialogAnswer; // tests answer the dialog
 
+    // ---- beyond the classic window: areas in real units ------------------------
+    std::optional<ScaleSource> scaleSet;                 // none: no area is shown anywhere
+    std::unique_ptr<ScaleEntries> scaleEntriesKept;      // the dialog's entries, between openings
+    bool measuringLine = false;                          // the next drag measures a line
+    std::optional<QPoint> lineFrom;                      // its first end, in picture pixels
+    std::array<Label*, 4> lblArea{};                     // under the panel; made when first needed
+    std::function<void(ScaleDialog&)> scaleDialogAnswer; // tests answer the dialog
+
     // ---- shared procedures ---------------------------------------------------
     void ReadPixel();
     void DrawRange();
@@ -145,6 +156,17 @@ class frm1 : public QWidget {
     void rangeMoved();    // a slider moved: the rule's first quantity follows it
     void channelMenu(const QPoint& at);
 
+    void showScaleDialog(); // Ctrl+K: 「縮尺」
+    void showAreas();
+    void scaleScanned(const std::optional<QRect>& rect);
+    void pictureReplaced(QSize before, bool resampled);
+    void startMeasuringLine();
+    void endMeasuringLine(); // Esc, or the line drawn
+    void lineDown(float X, float Y);
+    void lineMove(float X, float Y);
+    void lineUp(float X, float Y);
+    static QString scaleShort(const PixelScale& s);
+
     // Zooms the work area by f; false (and nothing changed) when it cannot be done.
     bool zoomBy(double f);
 
@@ -155,6 +177,7 @@ class frm1 : public QWidget {
 
   private:
     void buildLayout();
+    void placeAreaLabels();
     void connectEvents();
     void clearSelection();
     void hideHelpTexts(); // all four together

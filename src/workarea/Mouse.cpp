@@ -12,7 +12,8 @@ constexpr Long kBlue = 0x00FF0000;
 } // namespace
 
 void frm1::picMain_MouseDown(int, int Shift, float X, float Y) {
-    if (Shift & 1) { // selection press: the undo copy comes back
+    if (measuringLine) return lineDown(X, Y); // a line of known length, never painted
+    if (Shift & 1) {                          // selection press: the undo copy comes back
         picMain->Cls();
         picMain->setPicture(picSub1->Image());
         const QPoint corner = picMain->reachEdges(QPoint(CInt(double(X)), CInt(double(Y))));
@@ -33,7 +34,10 @@ void frm1::picMain_MouseDown(int, int Shift, float X, float Y) {
 void frm1::picMain_MouseMove(int, int Shift, float X, float Y) {
     Xm = CInt(double(X));
     Ym = CInt(double(Y));
-    if (haniSwth == kOn && (Shift & 1)) { // rubber band
+    if (measuringLine && lineFrom) {
+        ReadPixel();
+        lineMove(X, Y);
+    } else if (haniSwth == kOn && (Shift & 1)) { // rubber band
         picMain->Cls();
         picMain->setDrawMode(PictureBox::XorPen);
         picMain->setDrawStyle(PictureBox::Dotted);
@@ -66,6 +70,7 @@ void frm1::picMain_MouseMove(int, int Shift, float X, float Y) {
 }
 
 void frm1::picMain_MouseUp(int, int, float X, float Y) {
+    if (measuringLine) return lineUp(X, Y);
     haniSwth = kOff;
     kakuSwth = kOff;
     hajiSwth = kOff;

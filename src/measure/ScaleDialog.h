@@ -1,0 +1,71 @@
+#pragma once
+// 「縮尺」: the scale from a known area of the picture (or of the rectangle), from
+// a line of known length, or from a reference object of known area in every
+// picture; and the unit areas are shown in.
+
+#include "core/Scale.h"
+
+#include <QDialog>
+#include <QImage>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// What the dialog works from: the picture as it is now and the rectangle.
+struct ScaleContext {
+    QImage picture;
+    std::optional<QRect> rect; // corners ordered, right and bottom outside, clipped
+};
+
+// The dialog's entries, kept by the window between openings.
+struct ScaleEntries {
+    int way = 0; // 0 known area, 1 known length, 2 reference
+    QString area = QStringLiteral("1"), areaUnit = QStringLiteral("m2");
+    bool overRect = false;
+    QString linePixels, length = QStringLiteral("1"), lengthUnit = QStringLiteral("cm");
+    QString rule = QStringLiteral("R > 200 and G < 60"), refArea = QStringLiteral("4"),
+            refUnit = QStringLiteral("cm2");
+    QString shownUnit; // empty: the known area's own
+};
+
+class ScaleDialog : public QDialog {
+  public:
+    enum class Outcome { Cancelled, Set, Cleared, DrawLine };
+
+    ScaleDialog(QWidget* parent, ScaleContext context, const ScaleEntries& entries, bool scaleSet);
+
+    // The scale the entries give; none, with the reason in readBack, while they
+    // cannot be read.
+    std::optional<ScaleSource> source() const { return m_source; }
+    ScaleEntries entries() const;
+    Outcome outcome() const { return m_outcome; }
+
+    QRadioButton* byArea = nullptr;
+    QRadioButton* byLength = nullptr;
+    QRadioButton* byReference = nullptr;
+    QLineEdit* areaValue = nullptr;
+    QComboBox* areaUnit = nullptr;
+    QComboBox* areaOver = nullptr; // the whole picture, or the rectangle
+    QLineEdit* linePixels = nullptr;
+    QPushButton* drawLine = nullptr;
+    QLineEdit* lengthValue = nullptr;
+    QComboBox* lengthUnit = nullptr;
+    QLineEdit* referenceRule = nullptr;
+    QLineEdit* referenceArea = nullptr;
+    QComboBox* referenceUnit = nullptr;
+    QComboBox* shownUnit = nullptr;
+    QLabel* readBack = nullptr;
+    QPushButton* ok = nullptr;
+    QPushButton* clear = nullptr;
+
+  private:
+    void reread();
+    void finish(Outcome outcome);
+    ScaleContext m_context;
+    std::optional<ScaleSource> m_source;
+    Outcome m_outcome = Outcome::Cancelled;
+};
