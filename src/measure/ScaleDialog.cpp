@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,8 +46,14 @@ ScaleDialog::ScaleDialog(QWidget* parent, ScaleContext context, const ScaleEntri
     : QDialog(parent), m_context(std::move(context)) {
     setWindowTitle(QStringLiteral("縮尺"));
     auto* layout = new QVBoxLayout(this);
-    auto* grid = new QGridLayout;
-    layout->addLayout(grid);
+    // Each way's entries in a row under its button, set in from the left.
+    auto row = [&](std::initializer_list<QWidget*> widgets) {
+        auto* r = new QHBoxLayout;
+        r->addSpacing(24);
+        for (QWidget* w : widgets) r->addWidget(w);
+        layout->addLayout(r);
+    };
+    auto words = [this](const QString& text) { return new QLabel(text, this); };
 
     byArea = new QRadioButton(QStringLiteral("面積が分かっている"), this);
     areaOver = new QComboBox(this);
@@ -56,37 +62,26 @@ ScaleDialog::ScaleDialog(QWidget* parent, ScaleContext context, const ScaleEntri
     areaOver->setCurrentIndex(e.overRect && m_context.rect ? 1 : 0);
     areaValue = new QLineEdit(e.area, this);
     areaUnit = areaUnitBox(this, e.areaUnit, false);
-    grid->addWidget(byArea, 0, 0, 1, 4);
-    grid->addWidget(areaOver, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("の面積"), this), 1, 2);
-    grid->addWidget(areaValue, 1, 3);
-    grid->addWidget(areaUnit, 1, 4);
+    layout->addWidget(byArea);
+    row({areaOver, words(QStringLiteral("の面積")), areaValue, areaUnit});
 
     byLength = new QRadioButton(QStringLiteral("長さが分かっている線"), this);
-    linePixels = new QLineEdit(e.linePixels, this);
     drawLine = new QPushButton(QStringLiteral("画像に線を引く"), this);
+    drawLine->setMinimumWidth(drawLine->sizeHint().width());
+    linePixels = new QLineEdit(e.linePixels, this);
     lengthValue = new QLineEdit(e.length, this);
     lengthUnit = lengthUnitBox(this, e.lengthUnit);
-    grid->addWidget(byLength, 2, 0, 1, 4);
-    grid->addWidget(drawLine, 3, 1);
-    grid->addWidget(linePixels, 3, 2);
-    grid->addWidget(new QLabel(QStringLiteral("画素 ＝"), this), 3, 3);
-    auto* lengthRow = new QHBoxLayout;
-    lengthRow->addWidget(lengthValue);
-    lengthRow->addWidget(lengthUnit);
-    grid->addLayout(lengthRow, 3, 4);
+    layout->addWidget(byLength);
+    row({drawLine, linePixels, words(QStringLiteral("画素 ＝")), lengthValue, lengthUnit});
 
     byReference = new QRadioButton(QStringLiteral("どの画像にも写っている基準物"), this);
     referenceRule = new QLineEdit(e.rule, this);
     referenceArea = new QLineEdit(e.refArea, this);
     referenceUnit = areaUnitBox(this, e.refUnit, false);
-    grid->addWidget(byReference, 4, 0, 1, 4);
-    grid->addWidget(new QLabel(QStringLiteral("色の規則"), this), 5, 1);
-    grid->addWidget(referenceRule, 5, 2, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("面積"), this), 6, 1);
-    grid->addWidget(referenceArea, 6, 3);
-    grid->addWidget(referenceUnit, 6, 4);
-    grid->setColumnMinimumWidth(0, 16);
+    layout->addWidget(byReference);
+    row({words(QStringLiteral("色の規則")), referenceRule});
+    row({words(QStringLiteral("面積")), referenceArea, referenceUnit});
+    layout->addSpacing(8);
 
     auto* shownRow = new QHBoxLayout;
     shownRow->addWidget(new QLabel(QStringLiteral("面積を表す単位"), this));
@@ -101,6 +96,7 @@ ScaleDialog::ScaleDialog(QWidget* parent, ScaleContext context, const ScaleEntri
 
     auto* buttons = new QDialogButtonBox(this);
     ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setDefault(true); // Return in a field is OK
     clear = buttons->addButton(QStringLiteral("縮尺を消す"), QDialogButtonBox::DestructiveRole);
     clear->setEnabled(scaleSet);
     buttons->addButton(QStringLiteral("キャンセル"), QDialogButtonBox::RejectRole);

@@ -24,11 +24,10 @@ struct ScaleContext {
 // The dialog's entries, kept by the window between openings.
 struct ScaleEntries {
     int way = 0; // 0 known area, 1 known length, 2 reference
-    QString area = QStringLiteral("1"), areaUnit = QStringLiteral("m2");
+    QString area, areaUnit = QStringLiteral("m2"); // no number until one is typed
     bool overRect = false;
-    QString linePixels, length = QStringLiteral("1"), lengthUnit = QStringLiteral("cm");
-    QString rule = QStringLiteral("R > 200 and G < 60"), refArea = QStringLiteral("4"),
-            refUnit = QStringLiteral("cm2");
+    QString linePixels, length, lengthUnit = QStringLiteral("cm");
+    QString rule = QStringLiteral("R > 200 and G < 60"), refArea, refUnit = QStringLiteral("cm2");
     QString shownUnit; // empty: the known area's own
 };
 

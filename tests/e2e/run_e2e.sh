@@ -3,8 +3,9 @@
 # by xdotool and judged by screenshots.
 # Usage: run_e2e.sh PIXANTA_BINARY SHOT_DIR DRAG_SOURCE_BINARY CODED_PHOTO_BINARY
 # With PIXANTA_README_SHOTS set to a folder, the window at the start, after the
-# first scan and with a fitted photo are saved there as screenshot.png,
-# screenshot-scan.png and screenshot-fitted.png.
+# first scan, with a fitted photo and with a leaf measured in cm² are saved there
+# as screenshot.png, screenshot-scan.png, screenshot-fitted.png and
+# screenshot-areas.png.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 binary=$1
@@ -524,6 +525,72 @@ coded_view() {
   wait "$app" 2>/dev/null || true
   app=""
 }
+# leaf_with_reference SCALE STEP: a 1600x1200 photo of a leaf beside a red square
+# of 4 cm2, fitted; the red channel up to 140 (half way to the paper) takes the
+# leaf; 「縮尺」 (Ctrl+K) by keyboard with the reference; the copied row's area is
+# the test's own count from the file times 4 cm2 over the reference's pixels, and
+# the frame is on the screen.
+leaf="$work/leaf with reference.png"
+convert -seed 1 -size 1600x1200 xc:'rgb(240,240,232)' -fill 'rgb(40,120,40)' \
+  -draw 'ellipse 700,620 430,260 0,360' -fill 'rgb(60,140,50)' -draw 'ellipse 560,560 150,90 20,300' \
+  -fill 'rgb(225,30,30)' -draw 'rectangle 1260,180 1399,319' -blur 0x1.2 \
+  -attenuate 0.15 +noise Gaussian -type TrueColor "PNG24:$leaf"
+leaf_with_reference() {
+  local f=$1
+  step="$2 a leaf and its reference square in cm2 at screen scale $f"
+  QT_SCALE_FACTOR=$f "$binary" >"$work/app-leaf$f.log" 2>&1 &
+  app=$!
+  wid=$(timeout 30 xdotool search --sync --limit 1 --name '^Pixanta$') || fail "no window"
+  xdotool windowfocus --sync "$wid" || true
+  sleep 0.5
+  dev() { echo $((f * $1)) $((f * $2)); }
+  at $(dev 26 324); xdotool click 1 # 「開く」
+  answer_dialog type_path "$leaf"
+  at $(dev 26 187); xdotool click 1 # the red channel
+  at $(dev 53 149); xdotool click 1 # the lower slider: 0
+  xdotool key Home Tab Home
+  for _ in $(seq 14); do xdotool key Page_Down; done # the upper slider: 140
+  at $(dev 94 256); xdotool click 1 # marks on
+  xdotool key ctrl+9
+  xdotool key ctrl+k
+  local dialog
+  dialog=$(timeout 20 xdotool search --sync --limit 1 --onlyvisible --name '^縮尺$' 2>/dev/null || true)
+  [ -n "$dialog" ] || fail "no 「縮尺」 dialog"
+  xdotool windowfocus --sync "$dialog" || true
+  sleep 0.5
+  xdotool key Down Down Tab ctrl+a
+  xdotool type --delay 10 'R > 180 and G < 135'
+  xdotool key Tab ctrl+a
+  xdotool type --delay 10 '4'
+  xdotool key Return
+  for _ in $(seq 50); do xdotool search --onlyvisible --name '^縮尺$' >/dev/null 2>&1 || break; sleep 0.1; done
+  xdotool windowfocus --sync "$wid" || true
+  at $(dev 51 257); xdotool click 1 # 「スキャン」
+  at $(dev 400 400)
+  sleep 0.3
+  xdotool key ctrl+c
+  shot "leaf-scale$f"
+  if [ -n "${PIXANTA_README_SHOTS:-}" ] && [ "$f" = 1 ]; then
+    cp "$shots/leaf-scale1.png" "$PIXANTA_README_SHOTS/screenshot-areas.png"
+  fi
+  local copied leaf_px ref_px
+  copied=$(xclip -selection clipboard -o)
+  column() { printf '%s\n' "$copied" | awk -F'\t' -v name="$1" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == name) c = i } NR == 2 { print $c }'; }
+  leaf_px=$(histogram "$leaf" | awk '$2 <= 140 { s += $1 } END { print s + 0 }')
+  ref_px=$(histogram "$leaf" | awk '$2 > 180 && $3 < 135 { s += $1 } END { print s + 0 }')
+  [ "$(column 指定色)" = "$leaf_px" ] || fail "counted $(column 指定色), the file has $leaf_px leaf pixels"
+  awk -v got="$(column 面積)" -v want="$leaf_px * 4 / $ref_px" -v l="$leaf_px" -v r="$ref_px" \
+    'BEGIN { w = l * 4 / r; d = got - w; if (d < 0) d = -d; exit !(got != "" && d <= 1e-9 * w) }' ||
+    fail "area $(column 面積) cm2, the test's own $leaf_px * 4 / $ref_px"
+  [ "$(column 面積の単位)" = "cm²" ] || fail "unit $(column 面積の単位)"
+  # The reference's frame is on the screen, in magenta, over the picture.
+  [ "$(count_colour "$shots/leaf-scale$f.png" 255 0 255)" -gt $((40 * f)) ] || fail "no frame around the reference"
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  app=""
+}
+leaf_with_reference 1 15
+leaf_with_reference 2 16
 coded_view 1 13
 coded_view 2 14
 nothing_written
