@@ -307,6 +307,7 @@ class TestAreas : public QObject {
         // A picture taken from nearer: its own reference, its own scale, the same leaf.
         openPicture(far, QStringLiteral("far.png"));
         QVERIFY(w->picMain->guides().empty()); // the old picture's frame is gone
+        QCOMPARE(areaLines(w.get()).value(0), QStringLiteral("スキャンすると")); // and its areas
         w->cmdScan_Click();
         QCOMPARE(w->kazu, 14400.0);
         QCOMPARE(areaLines(w.get()),

@@ -187,6 +187,25 @@ class TestUnits : public QObject {
         QVERIFY(found && !compact(*found));
         line.fill(qRgb(0, 0, 0));
         QVERIFY(!largestRegion(line, *red, std::nullopt));
+        // A picture large enough for every thread: a disc across many row slices
+        // and a diagonal chain from its right, each pixel joined only across a corner.
+        QImage big(3000, 2400, QImage::Format_RGB32);
+        big.fill(qRgb(30, 140, 40));
+        std::uint64_t disc = 0;
+        for (int y = 0; y < big.height(); ++y)
+            for (int x = 0; x < big.width(); ++x) {
+                const qint64 dx = x - 1500, dy = y - 1100;
+                if (dx * dx + dy * dy <= 900 * 900) {
+                    big.setPixel(x, y, qRgb(230, 20, 20));
+                    ++disc;
+                }
+            }
+        std::uint64_t chain = 0;
+        for (int i = 0; i < 500; ++i, ++chain) big.setPixel(2401 + i, 1100 + i, qRgb(230, 20, 20));
+        found = largestRegion(big, *red, std::nullopt);
+        QVERIFY(found);
+        QCOMPARE(found->pixels, disc + chain);
+        QCOMPARE(found->box, QRect(600, 200, 2301, 1801));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "core/Reference.h"
 
+#include "core/Parallel.h"
 #include "core/Tally.h"
 
 #include <algorithm>
@@ -14,11 +15,14 @@ std::optional<ReferenceRegion> largestRegion(const QImage& picture, const RuleTa
     if (w <= 0 || h <= 0) return std::nullopt;
     // 1: meets the rule, not yet visited; 0: does not, or visited.
     std::vector<std::uint8_t> open(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(a.top + y));
-        for (int x = 0; x < w; ++x)
-            open[size_t(y) * size_t(w) + size_t(x)] = rule.meets(row[a.left + x]);
-    }
+    auto slices = sliceRows(0, h, std::max(1, (1 << 18) / w)); // a quarter megapixel a thread
+    forEachSlice(slices, [&](const RowSlice& s) {
+        for (int y = s.begin; y < s.end; ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(a.top + y));
+            std::uint8_t* out = open.data() + size_t(y) * size_t(w);
+            for (int x = 0; x < w; ++x) out[x] = rule.meets(row[a.left + x]);
+        }
+    });
     std::optional<ReferenceRegion> best;
     // A scan-line fill: a run is closed whole and seeds the runs that touch it in
     // the rows above and below (across corners too), so the stack holds runs.

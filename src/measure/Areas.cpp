@@ -50,6 +50,7 @@ void frm1::showScaleDialog() {
     // Areas shown are always a scan's with the scale in force: a new scale waits
     // for the next scan.
     if (lastScan) lastScan->scaled.reset();
+    areasShown = false;
     picMain->clearGuides();
     if (scaleSet && scaleSet->reference) { // this picture's reference, framed at once
         const PictureScale here = scaleOfPicture(picMain->Image(), *scaleSet, std::nullopt);
@@ -67,7 +68,8 @@ void frm1::showAreas() {
     }
     if (!lblArea[0]) placeAreaLabels();
     QStringList lines;
-    const auto* s = lastScan && lastScan->scaled ? &*lastScan->scaled : nullptr;
+    // The last scan's areas while its picture is the one shown, as the printout.
+    const auto* s = areasShown && lastScan && lastScan->scaled ? &*lastScan->scaled : nullptr;
     if (measuringLine) {
         lines << QStringLiteral("長さの分かる線を") << QStringLiteral("画像の上に引きます")
               << QStringLiteral("（Esc で取消）");
@@ -84,8 +86,10 @@ void frm1::showAreas() {
     } else {
         const AreaUnit unit = lastScan->areaUnit;
         const QString shown = QString::fromUtf8(unit.shown);
-        lines << QStringLiteral("面積 %1 %2").arg(fourDigits(areaOf(kazu, *s->scale, unit)), shown)
-              << QStringLiteral("総面積 %1 %2").arg(fourDigits(areaOf(ten, *s->scale, unit)), shown)
+        lines << QStringLiteral("面積 %1 %2")
+                     .arg(fourDigits(areaOf(lastScan->kazu, *s->scale, unit)), shown)
+              << QStringLiteral("総面積 %1 %2")
+                     .arg(fourDigits(areaOf(lastScan->ten, *s->scale, unit)), shown)
               << QStringLiteral("縮尺 ") + scaleShort(*s->scale);
         if (s->thin) lines << QStringLiteral("注意：基準物が細長い");
     }
@@ -105,6 +109,7 @@ void frm1::scaleScanned(const std::optional<QRect>& rect) {
     const PictureScale here = scaleOfPicture(picMain->Image(), *scaleSet, rect);
     lastScan->scaled = here;
     lastScan->areaUnit = areaUnitOf(*scaleSet);
+    areasShown = true;
     if (scaleSet->reference) {
         if (here.reference)
             picMain->setGuides(frameOf(here.reference->box));
@@ -118,6 +123,7 @@ void frm1::scaleScanned(const std::optional<QRect>& rect) {
 // its real size: a given scale follows it, so that the total area stays.
 void frm1::pictureReplaced(QSize before, bool resampled) {
     picMain->clearGuides();
+    areasShown = false; // the graph's printout goes too
     const QSize after = picMain->Image().size();
     if (resampled && scaleSet && scaleSet->given && !before.isEmpty() && !after.isEmpty())
         scaleSet->given->pixelsPerUnit *= std::sqrt(double(after.width()) * after.height() /

@@ -193,7 +193,11 @@ void ScaleDialog::reread() {
         } else if (!v) {
             words = QStringLiteral("基準物の面積を正の数で書いてください");
         } else {
-            s.reference = RuleTable::compile(*rule);
+            if (e.rule != m_compiledText) { // compiled once a rule, not once a keystroke
+                m_compiled = RuleTable::compile(*rule);
+                m_compiledText = e.rule;
+            }
+            s.reference = m_compiled;
             s.referenceArea = AreaValue{*v, *areaUnitNamed(e.refUnit)};
             s.areaUnit = shown ? *shown : s.referenceArea->unit;
             // This picture's reference, as the next scan will find it.

@@ -23,7 +23,7 @@ struct ScaleContext {
 
 // The dialog's entries, kept by the window between openings.
 struct ScaleEntries {
-    int way = 0; // 0 known area, 1 known length, 2 reference
+    int way = 0;                                   // 0 known area, 1 known length, 2 reference
     QString area, areaUnit = QStringLiteral("m2"); // no number until one is typed
     bool overRect = false;
     QString linePixels, length, lengthUnit = QStringLiteral("cm");
@@ -66,5 +66,7 @@ class ScaleDialog : public QDialog {
     void finish(Outcome outcome);
     ScaleContext m_context;
     std::optional<ScaleSource> m_source;
+    QString m_compiledText; // the reference's rule as last compiled
+    std::shared_ptr<const RuleTable> m_compiled;
     Outcome m_outcome = Outcome::Cancelled;
 };

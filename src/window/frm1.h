@@ -97,6 +97,7 @@ class frm1 : public QWidget {
     // ---- beyond the classic window: areas in real units ------------------------
     std::optional<ScaleSource> scaleSet;                 // none: no area is shown anywhere
     std::unique_ptr<ScaleEntries> scaleEntriesKept;      // the dialog's entries, between openings
+    bool areasShown = false;                             // the last scan's, of the picture shown
     bool measuringLine = false;                          // the next drag measures a line
     std::optional<QPoint> lineFrom;                      // its first end, in picture pixels
     std::array<Label*, 4> lblArea{};                     // under the panel; made when first needed
