@@ -2,6 +2,7 @@
 // counts them, shown in the caption, copied with Ctrl+C, ended by a channel
 // option; the sliders move the first quantity; Ctrl+T suggests a cut.
 
+#include "PilDecode.h"
 #include "Support.h"
 #include "graph/RuleDialog.h"
 
@@ -95,6 +96,36 @@ class TestColourRules : public QObject {
                  QStringLiteral("R/G < 0.95 and B/G < 0.95 and ExG > 20"));
         QCOMPARE(values[header.indexOf(QStringLiteral("値なし"))], QStringLiteral("70"));
         QCOMPARE(values[header.indexOf(QStringLiteral("指定色"))], QStringLiteral("140"));
+    }
+
+    // A real photo of leaves (tests/data): Canopeo in the window, marks on and
+    // off, counts what pixanta-measure counts and what the test's own integer
+    // form of the rule counts on PIL's decode of the file.
+    void realPhotoSameCount() {
+        const QString path = QStringLiteral(TEST_DATA "/ladybird-cover.jpg");
+        w->CommonDialog1.scriptedAnswer = [path](const CommonDialog&) { return QStringList{path}; };
+        w->cmdHiraku_Click();
+        QCOMPARE(w->picMain->Image().size(), QSize(480, 300));
+        chooseRule([](RuleDialog& d) { d.presets->setCurrentRow(0); });
+        const QImage pil = pilDecode(path);
+        QVERIFY(!pil.isNull());
+        double own = 0; // R/G < 0.95, B/G < 0.95, 2G - R - B > 20, with G > 0
+        for (int y = 0; y < pil.height(); ++y)
+            for (int x = 0; x < pil.width(); ++x) {
+                const QRgb p = pil.pixel(x, y);
+                const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+                own += g > 0 && 100 * r < 95 * g && 100 * b < 95 * g && 2 * g - r - b > 20;
+            }
+        const QJsonObject row =
+            measured({QStringLiteral("--rule"), QStringLiteral("canopeo"), path});
+        for (int marks : {0, 1}) {
+            w->chk1->setChecked(marks);
+            w->cmdScan_Click();
+            QCOMPARE(w->kazu, own);
+            QCOMPARE(w->kazu, row[QStringLiteral("count")].toDouble());
+            QCOMPARE(w->ten, 480.0 * 300.0);
+        }
+        QVERIFY(own > 0.5 * 144000 && own < 144000); // leaves, and not only leaves
     }
 
     // The sliders move the first quantity over its levels; the ruler speaks its
