@@ -47,6 +47,25 @@ QImage generated(int w, int h) {
     return img;
 }
 
+// The same with sensor-like noise, up to 6 levels a channel: hundreds of
+// thousands of colours, so that a colour table is read as it is for a photo.
+QImage noisy(const QImage& clean) {
+    QImage img = clean.copy();
+    for (int y = 0; y < img.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            std::uint32_t h = std::uint32_t(x) * 0x9E3779B1u ^ std::uint32_t(y) * 0x85EBCA77u;
+            h ^= h >> 15, h *= 0x2C1B3C6Du, h ^= h >> 12;
+            auto n = [&](int v, int shift) {
+                return std::clamp(v + int((h >> shift) % 13) - 6, 0, 255);
+            };
+            const QRgb p = row[x];
+            row[x] = qRgb(n(qRed(p), 0), n(qGreen(p), 8), n(qBlue(p), 16));
+        }
+    }
+    return img;
+}
+
 // The fair reference: what a good engineer writes for one thread. The width is
 // read once and the channel chosen once per call, not per pixel.
 template <Channel ch> double fairLoop(const QImage& img, int kara, int made) {
@@ -163,6 +182,7 @@ int main(int argc, char** argv) {
     std::printf("  %-46s %12s %12s  %s\n", "path", "product", "reference", "ratio");
 
     const QImage mp12 = generated(4000, 3000), mp50 = generated(8660, 5774);
+    const QImage photo12 = noisy(mp12);
     const QString jpeg = dir.filePath(QStringLiteral("12mp.jpg"));
     const QString bmp = dir.filePath(QStringLiteral("12mp.bmp"));
     QImageWriter(jpeg).write(mp12);
@@ -221,6 +241,10 @@ int main(int argc, char** argv) {
                 [&] { sink += countRule(mp12, *table, std::nullopt).meets; },
                 [&] { sink += countArea(mp12, Channel::Average, std::nullopt)[200]; });
             compare(
+                "rule scan 12 MP noisy photo (Canopeo) / channel scan", 5,
+                [&] { sink += countRule(photo12, *table, std::nullopt).meets; },
+                [&] { sink += countArea(photo12, Channel::Average, std::nullopt)[200]; });
+            compare(
                 "rule table built (Canopeo) / channel scan 12 MP", 5,
                 [&] { sink += RuleTable::compile(canopeo)->meets(qRgb(40, 120, 30)); },
                 [&] { sink += countArea(mp12, Channel::Average, std::nullopt)[200]; });
@@ -244,13 +268,21 @@ int main(int argc, char** argv) {
             }
             ruled.setColourRule(*Rule::preset(QStringLiteral("canopeo")));
             ruled.cmdScan_Click(); // its table built, untimed
-            for (bool marks : {false, true}) {
-                ruled.chk1->setChecked(marks);
-                w.chk1->setChecked(marks);
-                compare(
-                    marks ? "window rule scan 12 MP, marks on / channel scan"
-                          : "window rule scan 12 MP, marks off / channel scan",
-                    5, [&] { ruled.cmdScan_Click(); }, [&] { w.cmdScan_Click(); });
+            for (const QImage* pic : {&mp12, &photo12}) {
+                for (frm1* f : {&ruled, &w}) {
+                    f->picMain->setPicture(*pic);
+                    f->picSub1->setPicture(f->picMain->Picture());
+                }
+                for (bool marks : {false, true}) {
+                    ruled.chk1->setChecked(marks);
+                    w.chk1->setChecked(marks);
+                    char what[96];
+                    std::snprintf(what, sizeof what,
+                                  "window rule scan 12 MP%s, marks %s / channel scan",
+                                  pic == &photo12 ? " noisy photo" : "", marks ? "on" : "off");
+                    compare(
+                        what, 5, [&] { ruled.cmdScan_Click(); }, [&] { w.cmdScan_Click(); });
+                }
             }
         }
 

@@ -7,6 +7,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <cmath>
 #include <numeric>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -265,21 +266,22 @@ RuleCount countRule(const QImage& picture, const RuleTable& table,
         RuleCount c;
         for (int y = s.begin; y < s.end; ++y) {
             const QRgb* row = rows.row(y);
-            // Four lookups in flight at once: the table is larger than the cache.
-            std::uint64_t sums[4] = {};
+            // Four lookups in flight at once, each decision counted in a bin of
+            // its own lane: the table is larger than the cache, and one count
+            // would wait on the last.
+            std::array<std::array<std::uint32_t, 4>, 4> bins{};
             int x = a.left;
             for (; x + 4 <= a.right; x += 4) {
-                const unsigned d0 = table.decision(row[x]), d1 = table.decision(row[x + 1]);
-                const unsigned d2 = table.decision(row[x + 2]), d3 = table.decision(row[x + 3]);
-                sums[0] += d0 & 1u, sums[1] += d1 & 1u, sums[2] += d2 & 1u, sums[3] += d3 & 1u;
-                c.noValue += (d0 >> 1) + (d1 >> 1) + (d2 >> 1) + (d3 >> 1);
+                ++bins[0][table.decision(row[x])];
+                ++bins[1][table.decision(row[x + 1])];
+                ++bins[2][table.decision(row[x + 2])];
+                ++bins[3][table.decision(row[x + 3])];
             }
-            for (; x < a.right; ++x) {
-                const unsigned d = table.decision(row[x]);
-                sums[0] += d & 1u;
-                c.noValue += d >> 1;
+            for (; x < a.right; ++x) ++bins[0][table.decision(row[x])];
+            for (const auto& b : bins) {
+                c.meets += std::uint64_t(b[1]) + b[3];
+                c.noValue += std::uint64_t(b[2]) + b[3];
             }
-            c.meets += sums[0] + sums[1] + sums[2] + sums[3];
         }
         c.total = std::uint64_t(s.end - s.begin) * std::uint64_t(a.right - a.left);
         parts[size_t(s.index)] = c;
@@ -314,36 +316,45 @@ RuleCount rulePass(const QImage& picture, const RuleLevels& table, const TallyAr
         RuleCount& c = parts[size_t(s.index)].first;
         Histogram256& h = parts[size_t(s.index)].second;
         h.fill(0);
-        // Two histograms taken in turn, and pairs of lookups in flight: neighbours
-        // often share a level, and one count would wait on the last.
-        std::array<std::array<std::uint32_t, 512>, 2> levels{}; // 256 on: no value
+        // Each word's 11 bits counted as they are (level, no level, meets, no
+        // value), in two histograms taken in turn: neighbours often share a word,
+        // and one count would wait on the last. Meets and no value are summed
+        // from the bins, not per pixel.
+        std::array<std::array<std::uint32_t, 2048>, 2> bins{};
         std::uint64_t meets = 0, none = 0;
         auto flush = [&] {
-            for (size_t i = 0; i < 256; ++i) h[i] += levels[0][i] + levels[1][i];
-            levels = {};
+            for (size_t i = 0; i < 2048; ++i) {
+                const std::uint64_t n = std::uint64_t(bins[0][i]) + bins[1][i];
+                if (i & 0x200u) meets += n;
+                if (i & 0x400u) none += n;
+                if (!(i & 0x100u)) h[i & 0xFFu] += n;
+            }
+            bins = {};
         };
-        for (int y = s.begin; y < s.end; ++y) {
+        auto pass = [&](int y, auto marking) {
             const QRgb* row = rows.row(y);
-            uchar* mark = marks.base ? marks.base + marks.stride * y : nullptr;
+            uchar* mark = marking ? marks.base + marks.stride * y : nullptr;
             int x = a.left;
             for (; x + 2 <= a.right; x += 2) {
                 const unsigned w0 = table.word(row[x]), w1 = table.word(row[x + 1]);
-                meets += ((w0 >> 9) & 1u) + ((w1 >> 9) & 1u);
-                none += (w0 >> 10) + (w1 >> 10);
-                ++levels[0][w0 & 0x1FFu];
-                ++levels[1][w1 & 0x1FFu];
-                if (mark) {
-                    mark[x] = (w0 >> 9) & 1u ? 0xFF : 0;
-                    mark[x + 1] = (w1 >> 9) & 1u ? 0xFF : 0;
+                ++bins[0][w0];
+                ++bins[1][w1];
+                if constexpr (decltype(marking)::value) {
+                    mark[x] = uchar(0u - ((w0 >> 9) & 1u));
+                    mark[x + 1] = uchar(0u - ((w1 >> 9) & 1u));
                 }
             }
             for (; x < a.right; ++x) {
                 const unsigned w = table.word(row[x]);
-                meets += (w >> 9) & 1u;
-                none += w >> 10;
-                ++levels[0][w & 0x1FFu];
-                if (mark) mark[x] = (w >> 9) & 1u ? 0xFF : 0;
+                ++bins[0][w];
+                if constexpr (decltype(marking)::value) mark[x] = uchar(0u - ((w >> 9) & 1u));
             }
+        };
+        for (int y = s.begin; y < s.end; ++y) {
+            if (marks.base)
+                pass(y, std::true_type{});
+            else
+                pass(y, std::false_type{});
             if ((y - s.begin) % 1024 == 1023) flush(); // 32-bit counts never fill
         }
         flush();
