@@ -141,7 +141,19 @@ class TestColourRules : public QObject {
         // R/G spreads 0 to 4 over 256 levels of 1/64: 0.95 is in level 60.
         QCOMPARE(QList<int>({w->kara, w->made}), QList<int>({0, 128}));
         w->cmdScan_Click();
-        QCOMPARE(w->kazu, 350.0);     // all but black
+        QCOMPARE(w->kazu, 350.0); // all but black
+        // The graph's levels are R/G's, 1/64 each, of every pixel with a value,
+        // counted or not: the test's own, from whole numbers.
+        Histogram256 levels{};
+        for (QRgb c : {qRgb(40, 120, 30), qRgb(120, 90, 60), qRgb(0, 0, 0), qRgb(95, 100, 10),
+                       qRgb(94, 100, 10), qRgb(128, 128, 128)})
+            if (qGreen(c) > 0) levels[size_t(std::min(255, 64 * qRed(c) / qGreen(c)))] += 70;
+        QCOMPARE(w->lastScan->hist, levels);
+        for (int i = 0; i < 52; ++i) {
+            std::uint64_t bin = 0;
+            for (int d = 5 * i; d < std::min(256, 5 * i + 5); ++d) bin += levels[size_t(d)];
+            QCOMPARE(std::uint64_t(w->dosu[size_t(i)]), bin);
+        }
         w->hscl1[1]->assignValue(60); // R/G below 61/64 = 0.953125: 0.95 and 0.94 are in
         w->hscl1[0]->assignValue(39); // from 39/64 = 0.609375: the leaf's 1/3 is out
         w->cmdScan_Click();
