@@ -58,6 +58,9 @@ const char* methodWord(const Options& o) {
 // on; a rule's or a suggested cut's own set in their place.
 QStringList columns(const Options& o) {
     QStringList c = {QStringLiteral("path"), QStringLiteral("width"), QStringLiteral("height")};
+    if (o.regional())
+        c << QStringLiteral("region") << QStringLiteral("region_pixels")
+          << QStringLiteral("nodata");
     const QStringList counts = {QStringLiteral("count"), QStringLiteral("total"),
                                 QStringLiteral("ratio"), QStringLiteral("percent")};
     if (o.rule) {
@@ -149,10 +152,17 @@ QStringList countFields(bool ok, double kazu, double ten) {
 }
 
 // The row's fields; an empty string is an empty number.
-QStringList fields(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut) {
+QStringList fields(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut,
+                   const RegionResult* region = nullptr) {
     const bool ok = r.error.isEmpty();
     QStringList f = {printable(r.path), ok ? QString::number(r.width) : QString(),
                      ok ? QString::number(r.height) : QString()};
+    if (o.regional()) {
+        const bool in = ok && region && region->error.isEmpty();
+        f << (region ? region->name : QString())
+          << (in ? QString::number(region->pixels) : QString())
+          << (in ? QString::number(region->nodata) : QString());
+    }
     auto number = [ok](std::uint64_t n) { return ok ? QString::number(n) : QString(); };
     std::vector<double> counts; // each set's count, for its area
     double total = 0;
@@ -242,6 +252,17 @@ QString tsvField(QString s) {
     return s;
 }
 
+void measureRegions(FileResult& r, const QImage& read, const QImage& img, const Options& o,
+                    const Plan& plan) {
+    RegionPlan regions{o.regions, o.grid, o.excludes, o.nodata, o.rect};
+    std::vector<const RuleTable*> rules;
+    for (const auto& t : plan.rules) rules.push_back(t.get());
+    for (RegionCount& c : countRegions(read, img, regions, o.channel, rules))
+        r.regions.push_back(
+            {c.name, c.pixels, c.nodata, c.hist, std::move(c.rules),
+             c.outside ? QStringLiteral("the region holds no pixel of the picture") : QString()});
+}
+
 } // namespace
 
 FileResult measureFile(const QByteArray& path, const Options& o, const Plan& plan) {
@@ -273,7 +294,9 @@ FileResult measureFile(const QByteArray& path, const Options& o, const Plan& pla
     if (img.isNull()) return fail(QStringLiteral("no memory for the picture"));
     r.width = img.width();
     r.height = img.height();
-    if (!plan.rules.empty()) {
+    if (o.regional()) {
+        measureRegions(r, *loaded, img, o, plan);
+    } else if (!plan.rules.empty()) {
         for (const auto& t : plan.rules) r.rules.push_back(countRule(img, *t, o.rect));
     } else if (plan.levels) {
         r.hist = levelHistogram(img, *plan.levels, o.rect, &r.noValue);
@@ -317,7 +340,24 @@ QString headerLine(const Options& o) {
 }
 
 QString resultLine(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut) {
-    const QStringList f = fields(r, o, pooledCut);
+    if (o.regional() && r.error.isEmpty()) { // a line a region, each with its own counts
+        QStringList lines;
+        for (const RegionResult& region : r.regions) {
+            FileResult one = r;
+            one.regions.clear();
+            one.hist = region.hist;
+            one.rules = region.rules;
+            if (!region.error.isEmpty()) one.error = region.error;
+            lines << resultLine(one, o, pooledCut, &region);
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+    return resultLine(r, o, pooledCut, nullptr);
+}
+
+QString resultLine(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut,
+                   const RegionResult* region) {
+    const QStringList f = fields(r, o, pooledCut, region);
     if (o.format == Options::Format::Jsonl) {
         // In column order; counts as numbers, the ratio and percent as printed.
         const QStringList names = columns(o);
@@ -431,6 +471,8 @@ int runBatch(const Options& o, Output& out, bool progress) {
             const bool more = !feed.ended();
             lock.unlock();
             if (!r.error.isEmpty()) status = 1;
+            for (const RegionResult& region : r.regions)
+                if (!region.error.isEmpty()) status = 1;
             if (r.reference) references.emplace_back(r.path, r.reference->pixels);
             if (o.pooled) {
                 // Written once every histogram is in: a row a file, its histogram only.

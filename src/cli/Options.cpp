@@ -1,5 +1,6 @@
 #include "cli/Options.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace {
@@ -84,6 +85,22 @@ QString usageText() {
         "  --rect X0,Y0,X1,Y1   corners as dragged, ordered, right and bottom outside;\n"
         "                       clipped to the picture: only its pixels are counted\n"
         "  --histogram[=52|256] add the 52 bin counts (default) or the 256 counts\n"
+        "\n"
+        "Regions (a pixel belongs to a shape when its centre lies inside it):\n"
+        "  --regions FILE       a CSV of name,shape[,exclude]; a shape is X0,Y0,X1,Y1\n"
+        "                       (quoted) or a WKT POLYGON((x y, x y, ...)) in picture\n"
+        "                       pixels; 'exclude' takes it out of every other region\n"
+        "  --grid CxR[:M]       C columns by R rows of cells over the picture or the\n"
+        "                       --rect, named r1c1, r1c2...; each M pixels smaller on\n"
+        "                       every side\n"
+        "  --exclude SHAPE      taken out of every region; repeatable\n"
+        "  --nodata N           alpha (pixels of alpha 0) or a colour #RRGGBB or\n"
+        "                       R,G,B: never counted, not even in the total\n"
+        "                       With any of these: a row a picture and region, with\n"
+        "                       region, region_pixels (its pixels in the picture)\n"
+        "                       and nodata after height; total is region_pixels less\n"
+        "                       nodata; a region wholly outside the picture is an\n"
+        "                       error row\n"
         "\n"
         "Output:\n"
         "  --format F           csv, tsv or jsonl (default csv, with a header); CSV\n"
@@ -272,6 +289,36 @@ std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) 
                 return fail(QStringLiteral("--area-unit: '%1' is not mm2, cm2, m2, ha, km2, in2, "
                                            "ft2 or acre")
                                 .arg(v));
+        } else if (arg == QLatin1String("--regions")) {
+            QByteArray name;
+            if (!takeRaw(&name)) return fail(QStringLiteral("--regions needs a FILE"));
+            QFile f(QString::fromLocal8Bit(name));
+            if (!f.open(QIODevice::ReadOnly))
+                return fail(QStringLiteral("--regions: cannot read %1: %2")
+                                .arg(QString::fromLocal8Bit(name), f.errorString()));
+            QString why;
+            const auto read = parseRegionFile(f.read(64 << 20), &why);
+            if (!read)
+                return fail(
+                    QStringLiteral("--regions: %1: %2").arg(QString::fromLocal8Bit(name), why));
+            for (const NamedRegion& r : *read) {
+                if (r.exclude)
+                    o.excludes.push_back(r.shape);
+                else
+                    o.regions.push_back(r);
+            }
+        } else if (arg == QLatin1String("--grid")) {
+            if (!take(&v) || !(o.grid = parseGrid(v)))
+                return fail(
+                    QStringLiteral("--grid: '%1' is not COLSxROWS or COLSxROWS:MARGIN").arg(v));
+        } else if (arg == QLatin1String("--exclude")) {
+            QString why = QStringLiteral("it needs a SHAPE");
+            const auto shape = take(&v) ? parseShape(v, &why) : std::nullopt;
+            if (!shape) return fail(QStringLiteral("--exclude: '%1': %2").arg(v, why));
+            o.excludes.push_back(*shape);
+        } else if (arg == QLatin1String("--nodata")) {
+            if (!take(&v) || !(o.nodata = parseNoData(v)))
+                return fail(QStringLiteral("--nodata: '%1' is not alpha, #RRGGBB or R,G,B").arg(v));
         } else if (arg == QLatin1String("--progress")) {
             o.progress = true;
         } else if (arg == QLatin1String("--quiet") || arg == QLatin1String("-q")) {
@@ -287,7 +334,9 @@ std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) 
             arg != QLatin1String("--where") && arg != QLatin1String("--auto") &&
             arg != QLatin1String("--auto-pooled") && arg != QLatin1String("--scale") &&
             arg != QLatin1String("--known-area") && arg != QLatin1String("--reference") &&
-            arg != QLatin1String("--reference-area") && arg != QLatin1String("--area-unit"))
+            arg != QLatin1String("--reference-area") && arg != QLatin1String("--area-unit") &&
+            arg != QLatin1String("--regions") && arg != QLatin1String("--grid") &&
+            arg != QLatin1String("--exclude") && arg != QLatin1String("--nodata"))
             return fail(QStringLiteral("%1 takes no value").arg(arg));
     }
     // A rule: a preset's conditions, then those of each --where.
@@ -340,6 +389,8 @@ std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) 
         return fail(QStringLiteral("give one of --scale, --known-area and --reference"));
     if (bool(o.reference) != bool(o.referenceArea))
         return fail(QStringLiteral("--reference and --reference-area go together"));
+    if (o.regional() && o.autoCut != Options::Auto::None)
+        return fail(QStringLiteral("--auto and --auto-pooled cut whole pictures, not regions"));
     if (o.areaUnit && !o.areas())
         return fail(QStringLiteral("--area-unit needs --scale, --known-area or --reference"));
     if (!o.help && !o.version && o.paths.isEmpty() && o.filesFrom.isEmpty())

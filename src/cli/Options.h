@@ -2,6 +2,7 @@
 // The command line of pixanta-measure.
 
 #include "core/Reference.h"
+#include "core/Region.h"
 #include "core/Rule.h"
 #include "core/Tally.h"
 #include "core/Units.h"
@@ -37,7 +38,15 @@ struct Options {
     std::optional<AreaUnit> areaUnit; // the unit the areas are written in
     bool areas() const { return scale || knownArea || reference; }
     std::optional<QRect> rect; // corners ordered, right and bottom outside
-    int histogram = 0;         // 0, 52 or 256 columns
+    // Regions: a row each, in the file's order, then the grid's cells; every
+    // exclusion (the file's and --exclude's) taken out of each; no-data pixels
+    // never counted. Without them, one row a picture as before.
+    std::vector<NamedRegion> regions;
+    std::optional<GridSpec> grid;
+    std::vector<Shape> excludes;
+    std::optional<NoData> nodata;
+    bool regional() const { return !regions.empty() || grid || !excludes.empty() || nodata; }
+    int histogram = 0; // 0, 52 or 256 columns
     enum class Format { Csv, Tsv, Jsonl } format = Format::Csv;
     int jobs = 0; // 0: every core
     int shardIndex = 0, shardCount = 1;

@@ -254,6 +254,25 @@ std::shared_ptr<const RuleTable> RuleTable::compile(const Rule& rule) {
     return table;
 }
 
+void countRuleRun(const QRgb* row, int x0, int x1, const RuleTable& table, RuleCount& c) {
+    // Four lookups in flight at once, each decision counted in a bin of its own
+    // lane: the table is larger than the cache, and one count would wait on the last.
+    std::array<std::array<std::uint32_t, 4>, 4> bins{};
+    int x = x0;
+    for (; x + 4 <= x1; x += 4) {
+        ++bins[0][table.decision(row[x])];
+        ++bins[1][table.decision(row[x + 1])];
+        ++bins[2][table.decision(row[x + 2])];
+        ++bins[3][table.decision(row[x + 3])];
+    }
+    for (; x < x1; ++x) ++bins[0][table.decision(row[x])];
+    for (const auto& b : bins) {
+        c.meets += std::uint64_t(b[1]) + b[3];
+        c.noValue += std::uint64_t(b[2]) + b[3];
+    }
+    c.total += std::uint64_t(std::max(0, x1 - x0));
+}
+
 RuleCount countRule(const QImage& picture, const RuleTable& table,
                     const std::optional<QRect>& rect) {
     const QRect r = rect.value_or(picture.rect());
@@ -264,31 +283,11 @@ RuleCount countRule(const QImage& picture, const RuleTable& table,
     std::vector<RuleCount> parts(slices.size());
     forEachSlice(slices, [&](const RowSlice& s) {
         RuleCount c;
-        for (int y = s.begin; y < s.end; ++y) {
-            const QRgb* row = rows.row(y);
-            // Four lookups in flight at once, each decision counted in a bin of
-            // its own lane: the table is larger than the cache, and one count
-            // would wait on the last.
-            std::array<std::array<std::uint32_t, 4>, 4> bins{};
-            int x = a.left;
-            for (; x + 4 <= a.right; x += 4) {
-                ++bins[0][table.decision(row[x])];
-                ++bins[1][table.decision(row[x + 1])];
-                ++bins[2][table.decision(row[x + 2])];
-                ++bins[3][table.decision(row[x + 3])];
-            }
-            for (; x < a.right; ++x) ++bins[0][table.decision(row[x])];
-            for (const auto& b : bins) {
-                c.meets += std::uint64_t(b[1]) + b[3];
-                c.noValue += std::uint64_t(b[2]) + b[3];
-            }
-        }
-        c.total = std::uint64_t(s.end - s.begin) * std::uint64_t(a.right - a.left);
+        for (int y = s.begin; y < s.end; ++y) countRuleRun(rows.row(y), a.left, a.right, table, c);
         parts[size_t(s.index)] = c;
     });
     RuleCount all;
-    for (const RuleCount& c : parts)
-        all.meets += c.meets, all.total += c.total, all.noValue += c.noValue;
+    for (const RuleCount& c : parts) all += c;
     return all;
 }
 

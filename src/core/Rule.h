@@ -68,7 +68,14 @@ class RuleTable {
 
 struct RuleCount {
     std::uint64_t meets = 0, total = 0, noValue = 0;
+    RuleCount& operator+=(const RuleCount& o) {
+        meets += o.meets, total += o.total, noValue += o.noValue;
+        return *this;
+    }
 };
+
+// Adds the rule's count of row[x0, x1) to c.
+void countRuleRun(const QRgb* row, int x0, int x1, const RuleTable& table, RuleCount& c);
 
 // The rule's count of an RGB32 picture, or of a rectangle of it (corners
 // ordered, right and bottom outside, clipped to the picture).

@@ -142,6 +142,41 @@ void tallyRows(PixelRows px, MarkRows marks, const TallyArea& area, Channel ch, 
     }
 }
 
+namespace {
+template <Channel ch>
+void tallyRunsOf(PixelRows px, const PixelRun* begin, const PixelRun* end, Histogram256& hist) {
+    Parts part{};
+    std::uint64_t pending = 0; // pixels in the partial counts
+    auto flush = [&] {
+        for (auto& p : part)
+            for (size_t d = 0; d < 256; ++d) hist[d] += p[d], p[d] = 0;
+        pending = 0;
+    };
+    for (const PixelRun* r = begin; r != end; ++r) {
+        const int width = r->x1 - r->x0;
+        if (width <= 0) continue;
+        if (pending + std::uint64_t(width) > std::numeric_limits<std::uint32_t>::max() / 4) flush();
+        countRow<ch, false>(px.row(r->y) + r->x0, nullptr, width, part, 0, 255);
+        pending += std::uint64_t(width);
+    }
+    flush();
+}
+} // namespace
+
+void tallyRuns(PixelRows px, const PixelRun* begin, const PixelRun* end, Channel ch,
+               Histogram256& hist) {
+    switch (ch) {
+    case Channel::Red:
+        return tallyRunsOf<Channel::Red>(px, begin, end, hist);
+    case Channel::Green:
+        return tallyRunsOf<Channel::Green>(px, begin, end, hist);
+    case Channel::Blue:
+        return tallyRunsOf<Channel::Blue>(px, begin, end, hist);
+    default:
+        return tallyRunsOf<Channel::Average>(px, begin, end, hist);
+    }
+}
+
 void tallyPass(PixelRows px, MarkRows marks, const TallyArea& area, Channel ch, Histogram256& hist,
                int kara, int made, qint64 frameMs,
                const std::function<void(const PassFrame&)>& onFrame, int chunkPixels) {

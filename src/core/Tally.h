@@ -71,6 +71,15 @@ struct MarkRows {
 void tallyRows(PixelRows px, MarkRows marks, const TallyArea& area, Channel ch, Histogram256& hist,
                int kara, int made);
 
+// One row's run of pixels [x0, x1), as regions are made of.
+struct PixelRun {
+    int y, x0, x1;
+};
+
+// Adds the densities of the runs' pixels (inside the picture) to hist.
+void tallyRuns(PixelRows px, const PixelRun* begin, const PixelRun* end, Channel ch,
+               Histogram256& hist);
+
 // What a long pass shows while it runs: the rows counted from the top without a
 // gap, and their counts.
 struct PassFrame {
