@@ -8,6 +8,7 @@
 
 #include "MemoryStatus.h"
 #include "core/Parallel.h"
+#include "core/Region.h"
 #include "core/Rule.h"
 #include "core/Tally.h"
 #include "window/Session.h"
@@ -253,6 +254,34 @@ int main(int argc, char** argv) {
                 "rule table built (L*a*b*) / channel scan 12 MP", 5,
                 [&] { sink += RuleTable::compile(lab)->meets(qRgb(40, 120, 30)); },
                 [&] { sink += countArea(mp12, Channel::Average, std::nullopt)[200]; });
+            if (sink == 1) std::printf("?");
+        }
+
+        // 100 regions (a 10 x 10 grid) and a polygon with an exclusion, counted in
+        // one go, against one whole-picture count of the same picture.
+        {
+            RegionPlan grid;
+            grid.grid = GridSpec{10, 10, 0};
+            RegionPlan shapes = grid;
+            shapes.regions.push_back(
+                {QStringLiteral("blob"),
+                 Shape::ofPolygon({{300, 200}, {3700, 500}, {2500, 2900}, {200, 2000}}), false});
+            shapes.regions.push_back(
+                {QStringLiteral("label"), Shape::ofRect(QRectF(100, 100, 600, 300)), true});
+            std::uint64_t sink = 0;
+            compare(
+                "100 regions of 12 MP / one whole-picture count", 5,
+                [&] {
+                    sink += countRegions(photo12, photo12, grid, Channel::Average, {})[7].hist[200];
+                },
+                [&] { sink += countArea(photo12, Channel::Average, std::nullopt)[200]; });
+            compare(
+                "101 regions, a polygon, an exclusion / one count", 5,
+                [&] {
+                    sink +=
+                        countRegions(photo12, photo12, shapes, Channel::Average, {})[7].hist[200];
+                },
+                [&] { sink += countArea(photo12, Channel::Average, std::nullopt)[200]; });
             if (sink == 1) std::printf("?");
         }
 

@@ -519,6 +519,117 @@ class TestCli : public QObject {
     // Areas in real units: a given scale, a known area, and each picture's own
     // reference square; a reference that is missing or cut is an error, a thin
     // one a warning, and one far from the run's median is named at the end.
+    // Regions: a row a picture and region in the file's order, then the grid's;
+    // exclusions out of every region; no-data (alpha 0, a colour) never counted;
+    // read back with Python's csv module and QJsonDocument.
+    void regions() {
+        // 100 x 60: density (green) 200 on the left half, 50 on the right; a
+        // transparent block 10..19 x 10..19, a no-data colour column at x = 90.
+        QImage img(100, 60, QImage::Format_ARGB32);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 100; ++x) {
+                QRgb p = x < 50 ? qRgba(10, 200, 10, 255) : qRgba(10, 50, 10, 255);
+                if (x >= 10 && x < 20 && y >= 10 && y < 20) p = qRgba(0, 0, 0, 0);
+                if (x == 90) p = qRgba(1, 2, 3, 255);
+                img.setPixel(x, y, p);
+            }
+        const QString pic = fixture(QStringLiteral("regions.png"), encoded(img, "PNG"));
+        const QString file = fixture(QStringLiteral("regions.csv"),
+                                     "name,shape\n"
+                                     "left,\"0,0,50,60\"\n"
+                                     "\"a, comma\",\"POLYGON((40 0, 100 0, 100 60, 40 60))\"\n"
+                                     "label,\"45,0,55,30\",exclude\n"
+                                     "away,\"200,200,300,300\"\n");
+        const Run r = measure({QStringLiteral("--channel"), QStringLiteral("green"),
+                               QStringLiteral("--range"), QStringLiteral("100-255"),
+                               QStringLiteral("--regions"), file, QStringLiteral("--exclude"),
+                               QStringLiteral("0,50,100,60"), QStringLiteral("--nodata"),
+                               QStringLiteral("alpha"), pic});
+        QCOMPARE(r.status, 1); // a region outside the picture is an error row
+        const auto rows = tableRows(r.out, ',');
+        QCOMPARE(rows.size(), 4);
+        const QStringList& head = rows[0];
+        auto at = [&](int row, const char* col) {
+            return rows[row][head.indexOf(QLatin1String(col))];
+        };
+        QCOMPARE(head.mid(3, 3), QStringList({"region", "region_pixels", "nodata"}));
+        // left: 50 x 50 (the bottom strip excluded), less the label's 5 x 30; the
+        // transparent 100 pixels are no data; all the rest has density 200.
+        QCOMPARE(at(1, "region"), QStringLiteral("left"));
+        QCOMPARE(at(1, "region_pixels"), QString::number(50 * 50 - 5 * 30));
+        QCOMPARE(at(1, "nodata"), QStringLiteral("100"));
+        QCOMPARE(at(1, "total"), QString::number(50 * 50 - 5 * 30 - 100));
+        QCOMPARE(at(1, "count"), at(1, "total"));
+        // "a, comma": columns 40..99, rows 0..49, less the label's 45..54 x 0..29;
+        // the colour at x = 90 is counted: only alpha is no data in this run.
+        QCOMPARE(at(2, "region"), QStringLiteral("a, comma"));
+        QCOMPARE(at(2, "region_pixels"), QString::number(60 * 50 - 10 * 30));
+        QCOMPARE(at(2, "nodata"), QStringLiteral("0"));
+        QCOMPARE(at(2, "count"), QString::number(10 * 50 - 5 * 30)); // x 40..49 less 45..49 x 0..29
+        QCOMPARE(at(3, "region"), QStringLiteral("away"));
+        QCOMPARE(at(3, "error"), QStringLiteral("the region holds no pixel of the picture"));
+        QVERIFY(at(3, "count").isEmpty());
+
+        // A grid over the --rect, the no-data colour, a rule, as JSON lines.
+        const Run g = measure({QStringLiteral("--grid"), QStringLiteral("3x2"),
+                               QStringLiteral("--rect"), QStringLiteral("40,0,100,60"),
+                               QStringLiteral("--nodata"), QStringLiteral("#010203"),
+                               QStringLiteral("--where"), QStringLiteral("G >= 100"),
+                               QStringLiteral("--format"), QStringLiteral("jsonl"), pic});
+        QCOMPARE(g.status, 0);
+        const QList<QByteArray> lines = g.out.toUtf8().trimmed().split('\n');
+        QCOMPARE(lines.size(), 6);
+        std::uint64_t all = 0, nodata = 0, meets = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QJsonParseError e{};
+            const QJsonObject o = QJsonDocument::fromJson(lines[i], &e).object();
+            QVERIFY2(e.error == QJsonParseError::NoError, lines[i].constData());
+            QCOMPARE(o[QStringLiteral("region")].toString(),
+                     QStringLiteral("r%1c%2").arg(i / 3 + 1).arg(i % 3 + 1));
+            QCOMPARE(o[QStringLiteral("region_pixels")].toInt(), 20 * 30); // 60 / 3 by 60 / 2
+            all += std::uint64_t(o[QStringLiteral("region_pixels")].toInt());
+            nodata += std::uint64_t(o[QStringLiteral("nodata")].toInt());
+            meets += std::uint64_t(o[QStringLiteral("count")].toInt());
+            QCOMPARE(o[QStringLiteral("total")].toInt(),
+                     o[QStringLiteral("region_pixels")].toInt() -
+                         o[QStringLiteral("nodata")].toInt());
+        }
+        QCOMPARE(all, std::uint64_t(60 * 60));   // the grid covers the rectangle once
+        QCOMPARE(nodata, std::uint64_t(60));     // the column x = 90
+        QCOMPARE(meets, std::uint64_t(10 * 60)); // G 200 in x 40..49
+    }
+
+    void regionFaults_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bad line") << QStringList{"--regions", "@bad"}
+                                  << "--regions: @bad: line 2: 'x' is not a number";
+        QTest::newRow("missing file") << QStringList{"--regions", "/nonexistent/r.csv"}
+                                      << "--regions: cannot read /nonexistent/r.csv";
+        QTest::newRow("bad grid") << QStringList{"--grid", "3by2"}
+                                  << "--grid: '3by2' is not COLSxROWS or COLSxROWS:MARGIN";
+        QTest::newRow("bad exclusion")
+            << QStringList{"--exclude", "1,2,3"}
+            << "--exclude: '1,2,3': a shape is x0,y0,x1,y1 or POLYGON((x y, ...))";
+        QTest::newRow("bad nodata") << QStringList{"--nodata", "white"}
+                                    << "--nodata: 'white' is not alpha, #RRGGBB or R,G,B";
+        QTest::newRow("auto") << QStringList{"--grid", "2x2", "--auto", "otsu"}
+                              << "--auto and --auto-pooled cut whole pictures, not regions";
+    }
+    void regionFaults() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const QString bad = fixture(QStringLiteral("bad.csv"), "name,shape\nleaf,\"1,2,x,4\"\n");
+        for (QString& a : args)
+            if (a == QLatin1String("@bad")) a = bad;
+        message.replace(QLatin1String("@bad"), bad);
+        const Run r = measure(args + QStringList{dir.filePath(QStringLiteral("base.jpg"))});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.startsWith(QStringLiteral("pixanta-measure: ") + message),
+                 qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+    }
+
     void realUnits() {
         // 200 x 100 of soil, a leaf of 60 x 60 pixels, a red square of s x s at (x, y).
         auto field = [&](const QString& name, int side, int x, int y) {

@@ -301,12 +301,7 @@ std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) 
             if (!read)
                 return fail(
                     QStringLiteral("--regions: %1: %2").arg(QString::fromLocal8Bit(name), why));
-            for (const NamedRegion& r : *read) {
-                if (r.exclude)
-                    o.excludes.push_back(r.shape);
-                else
-                    o.regions.push_back(r);
-            }
+            o.regions.insert(o.regions.end(), read->begin(), read->end());
         } else if (arg == QLatin1String("--grid")) {
             if (!take(&v) || !(o.grid = parseGrid(v)))
                 return fail(

@@ -41,7 +41,7 @@ struct Options {
     // Regions: a row each, in the file's order, then the grid's cells; every
     // exclusion (the file's and --exclude's) taken out of each; no-data pixels
     // never counted. Without them, one row a picture as before.
-    std::vector<NamedRegion> regions;
+    std::vector<NamedRegion> regions; // exclusions among them
     std::optional<GridSpec> grid;
     std::vector<Shape> excludes;
     std::optional<NoData> nodata;

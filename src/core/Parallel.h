@@ -1,9 +1,11 @@
 #pragma once
 // Splits a range of rows over the global thread pool when it is large enough to pay.
 
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -34,4 +36,25 @@ template <typename Fn> void forEachSlice(std::vector<RowSlice>& slices, Fn fn) {
         return;
     }
     QtConcurrent::blockingMap(slices, [&fn](RowSlice& s) { fn(s); });
+}
+
+// Runs fn(i) for every i in [0, n): the calling thread and up to one pool thread
+// a core take the next index as they come free, so that a slow thread holds
+// none of the rest up. (QtConcurrent's map costs more to start than short jobs
+// take.)
+template <typename Fn> void parallelFor(size_t n, Fn fn) {
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) fn(i);
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int helpers = int(std::min<size_t>(n, size_t(std::max(1, pool->maxThreadCount())))) - 1;
+    QSemaphore finished;
+    for (int t = 0; t < helpers; ++t)
+        pool->start([&] {
+            work();
+            finished.release();
+        });
+    work();
+    finished.acquire(std::max(0, helpers));
 }

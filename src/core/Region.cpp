@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -295,52 +296,59 @@ std::vector<RegionCount> countRegions(const QImage& read, const QImage& img, con
         named.push_back({QStringLiteral("picture"), Shape::ofRect(QRectF(area)), false});
     for (const Shape& e : plan.excludes) cuts.push_back(PixelSet::of(e, w, h));
     const PixelSet nodata = plan.nodata ? noDataOf(read, img, *plan.nodata) : PixelSet{};
-    std::vector<RegionCount> out;
-    std::vector<PixelSet> counted;
-    for (const NamedRegion& n : named) {
-        RegionCount c;
-        c.name = n.name;
-        PixelSet set = PixelSet::of(n.shape, w, h);
+    // Each region's pixels, on every core: its shape's, less every cut, and the
+    // no-data among them apart.
+    std::erase_if(cuts, [](const PixelSet& c) { return c.empty(); });
+    std::vector<RegionCount> out(named.size());
+    std::vector<PixelSet> counted(named.size());
+    parallelFor(named.size(), [&](size_t i) {
+        RegionCount& c = out[i];
+        c.name = named[i].name;
+        PixelSet set = PixelSet::of(named[i].shape, w, h);
         c.outside = set.empty();
         for (const PixelSet& cut : cuts) set = set.minus(cut);
-        PixelSet valid = set.minus(nodata);
         c.pixels = set.count();
-        c.nodata = c.pixels - valid.count();
-        counted.push_back(std::move(valid));
-        out.push_back(std::move(c));
-    }
+        counted[i] = nodata.empty() ? std::move(set) : set.minus(nodata);
+        c.nodata = c.pixels - counted[i].count();
+    });
     const PixelRows px = PixelRows::reading(img);
     if (!rules.empty()) {
-        struct Acc {
+        struct Counts {
             std::vector<RuleCount> c;
-            Acc& operator+=(const Acc& o) {
+            Counts& operator+=(const Counts& o) {
                 c.resize(std::max(c.size(), o.c.size()));
                 for (size_t i = 0; i < o.c.size(); ++i) c[i] += o.c[i];
                 return *this;
             }
         };
-        const auto counts =
-            tallySets<Acc>(counted, [&](Acc& a, const PixelRun* b, const PixelRun* e) {
-                a.c.resize(rules.size());
+        const auto counts = tallySets<Counts>(
+            counted, [&] { return Counts{std::vector<RuleCount>(rules.size())}; },
+            [&](Counts& a, const PixelRun& run) {
                 for (size_t i = 0; i < rules.size(); ++i)
-                    for (const PixelRun* run = b; run != e; ++run)
-                        countRuleRun(px.row(run->y), run->x0, run->x1, *rules[i], a.c[i]);
+                    countRuleRun(px.row(run.y), run.x0, run.x1, *rules[i], a.c[i]);
+            },
+            [&](Counts& a) {
+                return std::exchange(a, Counts{std::vector<RuleCount>(rules.size())});
             });
         for (size_t i = 0; i < counts.size(); ++i) {
             out[i].rules = counts[i].c;
             out[i].rules.resize(rules.size());
         }
     } else {
-        struct Acc {
+        struct Hist {
             Histogram256 h{};
-            Acc& operator+=(const Acc& o) {
+            Hist& operator+=(const Hist& o) {
                 for (size_t d = 0; d < 256; ++d) h[d] += o.h[d];
                 return *this;
             }
         };
-        const auto counts =
-            tallySets<Acc>(counted, [&](Acc& a, const PixelRun* b, const PixelRun* e) {
-                tallyRuns(px, b, e, ch, a.h);
+        const auto counts = tallySets<Hist>(
+            counted, [&] { return RunCounter(ch); },
+            [&](RunCounter& c, const PixelRun& run) { c.add(px.row(run.y), run.x0, run.x1); },
+            [](RunCounter& c) {
+                Hist band;
+                c.addTo(band.h);
+                return band;
             });
         for (size_t i = 0; i < counts.size(); ++i) out[i].hist = counts[i].h;
     }

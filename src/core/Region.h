@@ -16,7 +16,11 @@
 #include <QRect>
 #include <QRgb>
 #include <QString>
+#include <QThreadPool>
+#include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -111,39 +115,40 @@ std::vector<RegionCount> countRegions(const QImage& read, const QImage& counted,
                                       const RegionPlan& plan, Channel ch,
                                       const std::vector<const RuleTable*>& rules);
 
-// Counts every set's runs over every core: the work is cut into pieces of about
-// a quarter megapixel (a run is never split), each piece's runs counted by
-// countRuns(acc, begin, end) into an Acc of its own, and the pieces added up set
-// by set (Acc has += and starts empty).
-template <class Acc, class CountRuns>
-std::vector<Acc> tallySets(const std::vector<PixelSet>& sets, CountRuns countRuns) {
-    struct Piece {
-        size_t set, begin, end;
-        Acc acc{};
-    };
-    std::vector<Piece> pieces;
-    for (size_t i = 0; i < sets.size(); ++i) {
-        const auto& runs = sets[i].runs();
-        std::uint64_t pixels = 0;
-        size_t begin = 0;
-        for (size_t j = 0; j < runs.size(); ++j) {
-            pixels += std::uint64_t(runs[j].x1 - runs[j].x0);
-            if (pixels >= (1u << 18)) {
-                pieces.push_back({i, begin, j + 1, Acc{}});
-                begin = j + 1, pixels = 0;
-            }
+// Counts every set's runs over every core: the rows are cut into bands, and in
+// each band every set's runs are counted one set after the other (so that one
+// set's partial counts stay in the cache) by countRun(counter, run) into a
+// Counter made by start(); finish(counter) gives the band's Result for the set,
+// and the bands' Results are added up set by set (Result has += and starts empty).
+template <class Result, class Start, class CountRun, class Finish>
+std::vector<Result> tallySets(const std::vector<PixelSet>& sets, Start start, CountRun countRun,
+                              Finish finish) {
+    int top = std::numeric_limits<int>::max(), bottom = -1;
+    for (const PixelSet& s : sets)
+        if (!s.empty())
+            top = std::min(top, s.runs().front().y), bottom = std::max(bottom, s.runs().back().y);
+    std::vector<Result> out(sets.size());
+    if (bottom < top) return out;
+    // Four bands a thread, taken as threads come free.
+    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    const int rows = bottom + 1 - top, step = std::max(8, rows / (4 * threads));
+    std::vector<std::pair<int, int>> bands;
+    for (int y = top; y <= bottom; y += step) bands.emplace_back(y, std::min(bottom + 1, y + step));
+    std::vector<std::vector<std::pair<size_t, Result>>> parts(bands.size());
+    parallelFor(bands.size(), [&](size_t k) {
+        const auto [from, to] = bands[k];
+        auto before = [](const PixelRun& r, int y) { return r.y < y; };
+        auto counter = start();
+        for (size_t i = 0; i < sets.size(); ++i) {
+            const auto& runs = sets[i].runs();
+            auto b = std::lower_bound(runs.begin(), runs.end(), from, before);
+            const auto e = std::lower_bound(b, runs.end(), to, before);
+            if (b == e) continue;
+            for (; b != e; ++b) countRun(counter, *b);
+            parts[k].emplace_back(i, finish(counter)); // and the counter starts again
         }
-        if (begin < runs.size()) pieces.push_back({i, begin, runs.size(), Acc{}});
-    }
-    auto work = [&](Piece& p) {
-        const PixelRun* runs = sets[p.set].runs().data();
-        countRuns(p.acc, runs + p.begin, runs + p.end);
-    };
-    if (pieces.size() > 1)
-        QtConcurrent::blockingMap(pieces, work);
-    else
-        for (Piece& p : pieces) work(p);
-    std::vector<Acc> out(sets.size());
-    for (const Piece& p : pieces) out[p.set] += p.acc;
+    });
+    for (const auto& band : parts)
+        for (const auto& [i, r] : band) out[i] += r;
     return out;
 }

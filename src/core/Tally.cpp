@@ -142,39 +142,34 @@ void tallyRows(PixelRows px, MarkRows marks, const TallyArea& area, Channel ch, 
     }
 }
 
-namespace {
-template <Channel ch>
-void tallyRunsOf(PixelRows px, const PixelRun* begin, const PixelRun* end, Histogram256& hist) {
-    Parts part{};
-    std::uint64_t pending = 0; // pixels in the partial counts
-    auto flush = [&] {
-        for (auto& p : part)
-            for (size_t d = 0; d < 256; ++d) hist[d] += p[d], p[d] = 0;
-        pending = 0;
-    };
-    for (const PixelRun* r = begin; r != end; ++r) {
-        const int width = r->x1 - r->x0;
-        if (width <= 0) continue;
-        if (pending + std::uint64_t(width) > std::numeric_limits<std::uint32_t>::max() / 4) flush();
-        countRow<ch, false>(px.row(r->y) + r->x0, nullptr, width, part, 0, 255);
-        pending += std::uint64_t(width);
-    }
-    flush();
-}
-} // namespace
-
-void tallyRuns(PixelRows px, const PixelRun* begin, const PixelRun* end, Channel ch,
-               Histogram256& hist) {
-    switch (ch) {
+void RunCounter::add(const QRgb* row, int x0, int x1) {
+    const int width = x1 - x0;
+    if (width <= 0) return;
+    if (m_pending + std::uint64_t(width) > std::numeric_limits<std::uint32_t>::max() / 4)
+        addTo(m_done); // before any partial count could wrap
+    switch (m_ch) {
     case Channel::Red:
-        return tallyRunsOf<Channel::Red>(px, begin, end, hist);
+        countRow<Channel::Red, false>(row + x0, nullptr, width, m_part, 0, 255);
+        break;
     case Channel::Green:
-        return tallyRunsOf<Channel::Green>(px, begin, end, hist);
+        countRow<Channel::Green, false>(row + x0, nullptr, width, m_part, 0, 255);
+        break;
     case Channel::Blue:
-        return tallyRunsOf<Channel::Blue>(px, begin, end, hist);
+        countRow<Channel::Blue, false>(row + x0, nullptr, width, m_part, 0, 255);
+        break;
     default:
-        return tallyRunsOf<Channel::Average>(px, begin, end, hist);
+        countRow<Channel::Average, false>(row + x0, nullptr, width, m_part, 0, 255);
+        break;
     }
+    m_pending += std::uint64_t(width);
+}
+
+void RunCounter::addTo(Histogram256& hist) {
+    for (auto& p : m_part)
+        for (size_t d = 0; d < 256; ++d) hist[d] += p[d], p[d] = 0;
+    m_pending = 0;
+    if (&hist != &m_done)
+        for (size_t d = 0; d < 256; ++d) hist[d] += m_done[d], m_done[d] = 0;
 }
 
 void tallyPass(PixelRows px, MarkRows marks, const TallyArea& area, Channel ch, Histogram256& hist,

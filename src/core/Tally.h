@@ -76,9 +76,21 @@ struct PixelRun {
     int y, x0, x1;
 };
 
-// Adds the densities of the runs' pixels (inside the picture) to hist.
-void tallyRuns(PixelRows px, const PixelRun* begin, const PixelRun* end, Channel ch,
-               Histogram256& hist);
+// Densities counted run by run, in partial counts kept between runs, and added
+// to a histogram at the end: a region's runs of many rows cost no more a pixel
+// than a scan's rows.
+class RunCounter {
+  public:
+    explicit RunCounter(Channel ch = Channel::Average) : m_ch(ch) {}
+    void add(const QRgb* row, int x0, int x1);
+    void addTo(Histogram256& hist); // and starts again
+
+  private:
+    Channel m_ch;
+    std::array<std::array<std::uint32_t, 256>, 4> m_part{};
+    std::uint64_t m_pending = 0; // pixels in the partial counts
+    Histogram256 m_done{};       // what they held before they could wrap
+};
 
 // What a long pass shows while it runs: the rows counted from the top without a
 // gap, and their counts.
