@@ -149,6 +149,32 @@ class TestRegions : public QObject {
         QVERIFY2(miss.isEmpty(), qPrintable(miss));
     }
 
+    // The union of overlapping and touching sets holds each of their pixels once.
+    void unionOnce() {
+        const std::vector<Shape> shapes = {
+            *parseShape(QStringLiteral("2,2,20,12"), nullptr),
+            *parseShape(QStringLiteral("POLYGON((10 5, 30 8, 15 25))"), nullptr),
+            *parseShape(QStringLiteral("20,2,24,12"), nullptr), // touches the first
+        };
+        std::vector<PixelSet> sets;
+        for (const Shape& s : shapes) sets.push_back(PixelSet::of(s, 32, 28));
+        const PixelSet all = PixelSet::unite(sets);
+        auto want = [&](int x, int y) {
+            for (const PixelSet& s : sets)
+                if (s.contains(x, y)) return true;
+            return false;
+        };
+        const QString miss = firstMismatch(all, want, 32, 28);
+        QVERIFY2(miss.isEmpty(), qPrintable(miss));
+        std::uint64_t n = 0;
+        for (int y = 0; y < 28; ++y)
+            for (int x = 0; x < 32; ++x) n += want(x, y);
+        QCOMPARE(all.count(), n);
+        for (size_t i = 1; i < all.runs().size(); ++i) // apart and in order
+            QVERIFY(all.runs()[i - 1].y < all.runs()[i].y ||
+                    all.runs()[i - 1].x1 < all.runs()[i].x0);
+    }
+
     // A grid's cells cover its area exactly once; with a margin each is smaller by it.
     void gridCoversOnce_data() {
         QTest::addColumn<QRect>("area");

@@ -373,7 +373,8 @@ QString resultLine(const FileResult& r, const Options& o, const std::optional<Cu
                               k == QLatin1String("rule") || k == QLatin1String("method") ||
                               k == QLatin1String("area_unit") || k == QLatin1String("scale") ||
                               k == QLatin1String("ref_box") || k == QLatin1String("warning") ||
-                              k == QLatin1String("error") || k.startsWith(QLatin1String("ratio")) ||
+                              k == QLatin1String("region") || k == QLatin1String("error") ||
+                              k.startsWith(QLatin1String("ratio")) ||
                               k.startsWith(QLatin1String("percent")) || !number.match(v).hasMatch();
             const QString value = v.isEmpty() ? QStringLiteral("null") : text ? jsonString(v) : v;
             members << jsonString(k) + QLatin1Char(':') + value;

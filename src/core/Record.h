@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 #include <optional>
+#include <vector>
 
 struct ScanRecord {
     QString source;            // the file's name, or the built-in picture's
@@ -18,6 +19,14 @@ struct ScanRecord {
     Histogram256 hist{};       // exact counts by density, or by the rule's first quantity's level
     QString rule;              // the colour rule counted in place of the channel, if any
     std::uint64_t noValue = 0; // with a rule: pixels where a quantity has no value
+    // With regions, each one's counts as they ran (the rectangle's first, as
+    // 選択範囲); kazu and ten are then the whole set's.
+    struct RegionRow {
+        QString name;
+        double kazu = 0, ten = 0;
+        std::uint64_t noValue = 0;
+    };
+    std::vector<RegionRow> regions;
     std::optional<PictureScale> scaled; // with a scale: the one this picture had
     AreaUnit areaUnit;                  // and the unit its areas are written in
 };

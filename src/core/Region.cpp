@@ -134,6 +134,22 @@ PixelSet PixelSet::minus(const PixelSet& other) const {
     return out;
 }
 
+PixelSet PixelSet::unite(const std::vector<PixelSet>& sets) {
+    std::vector<PixelRun> all;
+    for (const PixelSet& s : sets) all.insert(all.end(), s.m_runs.begin(), s.m_runs.end());
+    std::sort(all.begin(), all.end(), [](const PixelRun& a, const PixelRun& b) {
+        return a.y != b.y ? a.y < b.y : a.x0 < b.x0;
+    });
+    PixelSet out;
+    for (const PixelRun& r : all) {
+        if (!out.m_runs.empty() && out.m_runs.back().y == r.y && out.m_runs.back().x1 >= r.x0)
+            out.m_runs.back().x1 = std::max(out.m_runs.back().x1, r.x1);
+        else
+            out.m_runs.push_back(r);
+    }
+    return out;
+}
+
 std::uint64_t PixelSet::count() const {
     std::uint64_t n = 0;
     for (const PixelRun& r : m_runs) n += std::uint64_t(r.x1 - r.x0);
@@ -277,8 +293,7 @@ PixelSet noDataOf(const QImage& read, const QImage& counted, const NoData& nodat
     return PixelSet::ofRuns(std::move(runs));
 }
 
-std::vector<RegionCount> countRegions(const QImage& read, const QImage& img, const RegionPlan& plan,
-                                      Channel ch, const std::vector<const RuleTable*>& rules) {
+RegionSets regionSets(const QImage& read, const QImage& img, const RegionPlan& plan) {
     const int w = img.width(), h = img.height();
     const QRect area = plan.rect ? (*plan.rect & img.rect()) : img.rect();
     std::vector<NamedRegion> named;
@@ -311,6 +326,20 @@ std::vector<RegionCount> countRegions(const QImage& read, const QImage& img, con
         counted[i] = nodata.empty() ? std::move(set) : set.minus(nodata);
         c.nodata = c.pixels - counted[i].count();
     });
+    return {std::move(out), std::move(counted)};
+}
+
+std::vector<RegionCount> countRegions(const QImage& read, const QImage& img, const RegionPlan& plan,
+                                      Channel ch, const std::vector<const RuleTable*>& rules) {
+    RegionSets sets = regionSets(read, img, plan);
+    countSets(img, sets, ch, rules);
+    return std::move(sets.regions);
+}
+
+void countSets(const QImage& img, RegionSets& sets, Channel ch,
+               const std::vector<const RuleTable*>& rules) {
+    std::vector<RegionCount>& out = sets.regions;
+    const std::vector<PixelSet>& counted = sets.counted;
     const PixelRows px = PixelRows::reading(img);
     if (!rules.empty()) {
         struct Counts {
@@ -352,5 +381,4 @@ std::vector<RegionCount> countRegions(const QImage& read, const QImage& img, con
             });
         for (size_t i = 0; i < counts.size(); ++i) out[i].hist = counts[i].h;
     }
-    return out;
 }

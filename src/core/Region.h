@@ -51,6 +51,8 @@ class PixelSet {
     }
     // This set without the pixels of another.
     PixelSet minus(const PixelSet& other) const;
+    // The pixels of any of the sets, each once.
+    static PixelSet unite(const std::vector<PixelSet>& sets);
     std::uint64_t count() const;
     bool empty() const { return m_runs.empty(); }
     const std::vector<PixelRun>& runs() const { return m_runs; }
@@ -105,6 +107,18 @@ struct RegionCount {
     std::vector<RuleCount> rules;         // or each rule's count of them
     bool outside = false;                 // the shape holds no pixel of the picture
 };
+
+// Every region of the plan (in order: the named ones, then the grid's cells; the
+// area itself when there is none) with the pixels that count in it: its shape's
+// inside the area, less every exclusion and the no-data.
+struct RegionSets {
+    std::vector<RegionCount> regions; // names and pixel counts; no counts yet
+    std::vector<PixelSet> counted;
+};
+RegionSets regionSets(const QImage& read, const QImage& counted, const RegionPlan& plan);
+// Counts each set's pixels into its region: by the channel, or by each rule.
+void countSets(const QImage& counted, RegionSets& sets, Channel ch,
+               const std::vector<const RuleTable*>& rules);
 
 // Every region of the plan (in order: the named ones, then the grid's cells; the
 // area itself when there is none), its pixels those of its shape inside the area

@@ -86,27 +86,41 @@ QString resultTable(const ScanRecord& r) {
                              QString::number(r.ten, 'f', 0),
                              any ? ratioDigits(r.kazu, r.ten) : QString(),
                              any ? percentText(r.kazu, r.ten) : QString()};
-    QStringList h = header, v = row;
-    if (!r.rule.isEmpty()) { // the rule in the channel's place, and what had no value
-        h[3] = QStringLiteral("規則");
-        v[3] = r.rule;
-        h << QStringLiteral("値なし");
-        v << QString::number(r.noValue);
-    }
-    if (r.scaled) { // the areas, their unit and the scale; a reason in its place
-        const PictureScale& s = *r.scaled;
-        auto area = [&](double n) {
-            return s.scale ? areaText(areaOf(n, *s.scale, r.areaUnit)) : QString();
-        };
+    QStringList h = header;
+    if (!r.rule.isEmpty()) h[3] = QStringLiteral("規則"); // the rule in the channel's place
+    if (!r.regions.empty()) h.insert(7, QStringLiteral("領域"));
+    if (!r.rule.isEmpty()) h << QStringLiteral("値なし"); // and what had no value
+    if (r.scaled) // the areas, their unit and the scale; a reason in its place
         h << QStringLiteral("面積") << QStringLiteral("総面積") << QStringLiteral("面積の単位")
           << QStringLiteral("縮尺");
-        v << area(r.kazu) << area(r.ten) << QString::fromUtf8(r.areaUnit.shown)
-          << (s.fault == ScaleFault::NoReference ? QStringLiteral("基準物が見つかりません")
-              : s.fault == ScaleFault::ReferenceOnEdge ? QStringLiteral("基準物が端に接しています")
-                                                       : s.scale->text());
-    }
-    return h.join(QLatin1Char('\t')) + QLatin1Char('\n') + v.join(QLatin1Char('\t')) +
-           QLatin1Char('\n');
+    // One row, or with regions one a region, each with its own counts.
+    auto rowOf = [&](const QString* region, double kazu, double ten, std::uint64_t noValue) {
+        QStringList v = row;
+        v[7] = QString::number(kazu, 'f', 0);
+        v[8] = QString::number(ten, 'f', 0);
+        v[9] = ten > 0 ? ratioDigits(kazu, ten) : QString();
+        v[10] = ten > 0 ? percentText(kazu, ten) : QString();
+        if (!r.rule.isEmpty()) v[3] = r.rule;
+        if (region) v.insert(7, *region);
+        if (!r.rule.isEmpty()) v << QString::number(noValue);
+        if (r.scaled) {
+            const PictureScale& s = *r.scaled;
+            auto area = [&](double n) {
+                return s.scale ? areaText(areaOf(n, *s.scale, r.areaUnit)) : QString();
+            };
+            v << area(kazu) << area(ten) << QString::fromUtf8(r.areaUnit.shown)
+              << (s.fault == ScaleFault::NoReference ? QStringLiteral("基準物が見つかりません")
+                  : s.fault == ScaleFault::ReferenceOnEdge
+                      ? QStringLiteral("基準物が端に接しています")
+                      : s.scale->text());
+        }
+        return v.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    };
+    QString out = h.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    if (r.regions.empty()) return out + rowOf(nullptr, r.kazu, r.ten, r.noValue);
+    for (const ScanRecord::RegionRow& g : r.regions)
+        out += rowOf(&g.name, g.kazu, g.ten, g.noValue);
+    return out;
 }
 
 QString histogramTable(const ScanRecord& r) {

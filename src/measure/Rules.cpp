@@ -77,6 +77,7 @@ void frm1::showRuleCaption() {
                (colourRule->name.isEmpty() ? colourRule->text() : colourRule->name) + cutNote;
     else if (!cutNote.isEmpty())
         lead = cutNote;
+    if (regionMode) lead += QStringLiteral(" - 領域を描く（Esc で終わる）");
     view->setCaptionLead(lead);
 }
 

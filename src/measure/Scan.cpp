@@ -63,7 +63,11 @@ void frm1::cmdScan_Click() {
     picSen->setVisible(false);
     ProgressBar1->setVisible(true);
     ProgressBar1->setMaximum(h);
-    const Histogram256 hist = colourRule                           ? scanRule(x0, y0, w, h)
+    regionRows.clear();
+    const std::optional<QRect> scanned =
+        whole ? std::nullopt : std::optional<QRect>(QRect(int(x0), int(y0), int(w), int(h)));
+    const Histogram256 hist = !regions.empty()                     ? scanRegions(scanned)
+                              : colourRule                         ? scanRule(x0, y0, w, h)
                               : scanEngine == ScanEngine::PerPixel ? scanPerPixel(x0, y0, w, h)
                                                                    : scanFast(x0, y0, w, h);
     ProgressBar1->setVisible(false);
@@ -81,6 +85,7 @@ void frm1::cmdScan_Click() {
                           hist,
                           colourRule ? ruleScanned().text() : QString(),
                           colourRule ? ruleNoValue : 0,
+                          std::move(regionRows),
                           std::nullopt,
                           AreaUnit{}};
     scaleScanned(lastScan->rect);

@@ -40,6 +40,13 @@ void BoxOverlays::drawOutline(QImage& onto, QPoint origin, int k,
     }
 }
 
+QRect BoxOverlays::regionBounds() const {
+    QRect r;
+    for (const Outline& o : m_regionLines) r |= QRect(o.line.p1(), o.line.p2()).normalized();
+    for (const Number& n : m_regionNumbers) r |= QRect(n.at, QSize(1, 1));
+    return r;
+}
+
 QRect BoxOverlays::guideBounds() const {
     QRect r;
     for (const QLine& l : m_guides) r |= QRect(l.p1(), l.p2()).normalized();

@@ -37,6 +37,29 @@ class BoxOverlays {
     const std::vector<QLine>& guides() const { return m_guides; }
     static void drawGuides(QImage& onto, QPoint origin, int k, std::span<const QLine> lines);
 
+    // ---- regions: outlines in a colour each, through box pixels, and a number
+    // beside each, drawn in display pixels in a 3 x 5 figure font.
+    struct Outline {
+        QLine line;
+        QRgb colour;
+    };
+    struct Number {
+        QPoint at; // box pixel the figures start beside
+        int value;
+        QRgb colour;
+    };
+    void setRegions(std::vector<Outline> lines, std::vector<Number> numbers) {
+        m_regionLines = std::move(lines), m_regionNumbers = std::move(numbers);
+    }
+    bool hasRegions() const { return !m_regionLines.empty() || !m_regionNumbers.empty(); }
+    QRect regionBounds() const;
+    const std::vector<Outline>& regionLines() const { return m_regionLines; }
+    const std::vector<Number>& regionNumbers() const { return m_regionNumbers; }
+    // Each outline and number mapped by `map` from box to display pixels.
+    template <class Map>
+    static void drawRegions(QImage& onto, QPoint origin, int k, const std::vector<Outline>& lines,
+                            const std::vector<Number>& numbers, Map map);
+
     // ---- the marks: one byte a box pixel, 0xFF where marked.
     bool hasMarks() const { return m_rows > 0; }
     // A mask for the next scan, of the box's size: the old marks' memory when it
@@ -72,7 +95,45 @@ class BoxOverlays {
   private:
     std::array<QLine, 4> m_outline{};
     std::vector<QLine> m_guides;
+    std::vector<Outline> m_regionLines;
+    std::vector<Number> m_regionNumbers;
     bool m_hasOutline = false;
     QImage m_marks; // Format_Grayscale8, the box's inner size
     int m_rows = 0;
 };
+
+#include "window/Plot.h"
+
+template <class Map>
+void BoxOverlays::drawRegions(QImage& onto, QPoint origin, int k, const std::vector<Outline>& lines,
+                              const std::vector<Number>& numbers, Map map) {
+    const int w = (onto.width() + k - 1) / k, h = (onto.height() + k - 1) / k;
+    auto put = [&](int x, int y, QRgb c) { // one display pixel, k x k device pixels
+        if (x < 0 || y < 0 || x >= w || y >= h) return;
+        for (int j = y * k; j < std::min(onto.height(), (y + 1) * k); ++j)
+            std::fill_n(reinterpret_cast<QRgb*>(onto.scanLine(j)) + x * k,
+                        std::min(onto.width(), (x + 1) * k) - x * k, c);
+    };
+    for (const Outline& o : lines) {
+        const QLine l(map(o.line.p1()) - origin, map(o.line.p2()) - origin);
+        plot::thinLine(w, h, l.x1(), l.y1(), l.x2(), l.y2(), false,
+                       [&](int x, int y) { put(x, y, o.colour); });
+    }
+    // 3 x 5 figures, a row of three bits each, top first.
+    static constexpr unsigned short kFigures[10] = {0x7B6F, 0x2C97, 0x73E7, 0x73CF, 0x5BC9,
+                                                    0x79CF, 0x79EF, 0x7249, 0x7BEF, 0x7BCF};
+    for (const Number& n : numbers) {
+        const QString digits = QString::number(n.value);
+        const QPoint at = map(n.at) - origin + QPoint(2, 2);
+        for (qsizetype d = 0; d < digits.size(); ++d) {
+            const unsigned short f = kFigures[digits[d].unicode() - '0'];
+            const int x0 = at.x() + int(d) * 4;
+            for (int y = -1; y <= 5;
+                 ++y) // a dark ground one pixel around, so that it reads on any picture
+                for (int x = -1; x <= 3; ++x) put(x0 + x, at.y() + y, 0xFF000000u);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 3; ++x)
+                    if (f >> (14 - (3 * y + x)) & 1u) put(x0 + x, at.y() + y, n.colour);
+        }
+    }
+}

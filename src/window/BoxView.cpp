@@ -195,6 +195,9 @@ QImage BoxView::render(const QImage& look, const BoxOverlays& over, const QRect&
         for (QLine& l : lines) l = QLine(holder(l.p1()), holder(l.p2()));
         BoxOverlays::drawOutline(part, display.topLeft(), k, lines);
     }
+    if (over.hasRegions())
+        BoxOverlays::drawRegions(part, display.topLeft(), k, over.regionLines(),
+                                 over.regionNumbers(), [this](QPoint p) { return holder(p); });
     if (over.hasGuides()) {
         std::vector<QLine> lines = over.guides();
         for (QLine& l : lines) l = QLine(holder(l.p1()), holder(l.p2()));

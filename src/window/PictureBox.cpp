@@ -291,6 +291,15 @@ void PictureBox::clearGuides() {
     if (!gone.isEmpty()) update(toWidget(gone).adjusted(-1, -1, 1, 1));
 }
 
+void PictureBox::setRegions(std::vector<BoxOverlays::Outline> lines,
+                            std::vector<BoxOverlays::Number> numbers) {
+    // The numbers reach past their box pixel: the whole of what was and is shown.
+    const QRect before = m_over.regionBounds();
+    m_over.setRegions(std::move(lines), std::move(numbers));
+    const QRect all = before | m_over.regionBounds();
+    if (!all.isEmpty()) update(toWidget(all).adjusted(-2, -2, 40, 12));
+}
+
 void PictureBox::clearOverlays() {
     m_over.clearOutline();
     m_over.dropMarks();
@@ -331,6 +340,9 @@ QImage PictureBox::ScreenLook() const {
     if (look.isNull()) return look;
     if (m_over.hasMarks()) m_over.paintMarks(look, QPoint(0, 0));
     if (m_over.hasOutline()) BoxOverlays::drawOutline(look, QPoint(0, 0), 1, m_over.outline());
+    if (m_over.hasRegions())
+        BoxOverlays::drawRegions(look, QPoint(0, 0), 1, m_over.regionLines(),
+                                 m_over.regionNumbers(), [](QPoint p) { return p; });
     if (m_over.hasGuides()) BoxOverlays::drawGuides(look, QPoint(0, 0), 1, m_over.guides());
     return look;
 }
@@ -488,7 +500,7 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     const QImage& look = m_screen.isNull() ? m_image : m_screen;
     const QPoint shift = viewOrigin() - QPoint(kBorder, kBorder); // widget to display pixels
     const bool plain = viewScale() == ViewScale{} && !m_over.hasMarks() && !m_over.hasOutline() &&
-                       !m_over.hasGuides();
+                       !m_over.hasGuides() && !m_over.hasRegions();
     // The screen's whole scale: the view is rendered at its device pixels.
     const int k = std::max(1, int(std::lround(devicePixelRatioF())));
     for (const QRect& r : event->region()) {

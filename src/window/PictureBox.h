@@ -55,6 +55,10 @@ class PictureBox : public QWidget {
     void setGuides(std::vector<QLine> lines);
     void clearGuides();
     const std::vector<QLine>& guides() const { return m_over.guides(); }
+    // Regions' outlines and numbers, over the box, never in its image.
+    void setRegions(std::vector<BoxOverlays::Outline> lines,
+                    std::vector<BoxOverlays::Number> numbers);
+    bool hasRegions() const { return m_over.hasRegions(); }
 
     // The scan's marks: yellow over the counted pixels, never in the image. Cls, a
     // new picture and a new background take them away; drawing over a mark hides it.

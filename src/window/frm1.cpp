@@ -47,7 +47,7 @@ void frm1::connectEvents() {
     };
     shortcut(QKeySequence::Copy, this, &frm1::copyResult);
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), this, &frm1::copyHistogram);
-    shortcut(QKeySequence::Undo, this, &frm1::undoStroke);
+    shortcut(QKeySequence::Undo, this, &frm1::takeBack); // a stroke, or the last region
     // Colour rules: the dialog, from the keyboard and from the channel frame's
     // menu; a channel option ends a rule; Ctrl+T suggests a cut.
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this, &frm1::showRuleDialog);
@@ -55,7 +55,13 @@ void frm1::connectEvents() {
     for (auto* o : opt1) connect(o, &OptionButton::Click, this, &frm1::endColourRule);
     // Areas in real units: 「縮尺」, and Esc ends the measuring of a line.
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this, &frm1::showScaleDialog);
-    shortcut(QKeySequence(Qt::Key_Escape), this, &frm1::endMeasuringLine);
+    shortcut(QKeySequence(Qt::Key_Escape), this, &frm1::cancelGesture);
+    // Regions: Ctrl+E enters and leaves their mode, Enter closes a polygon,
+    // Delete clears them all.
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this, &frm1::toggleRegionMode);
+    shortcut(QKeySequence(Qt::Key_Return), this, &frm1::closePolygon);
+    shortcut(QKeySequence(Qt::Key_Enter), this, &frm1::closePolygon);
+    shortcut(QKeySequence(Qt::Key_Delete), this, &frm1::clearRegions);
     fra1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(fra1, &QWidget::customContextMenuRequested, this, &frm1::channelMenu);
     // The view scale: Ctrl++ (also Ctrl+= for keyboards that shift the plus), Ctrl+-,

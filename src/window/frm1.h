@@ -5,6 +5,7 @@
 
 #include "core/Numbers.h"
 #include "core/Record.h"
+#include "core/Region.h"
 #include "core/Rule.h"
 #include "core/Scale.h"
 #include "window/CommonDialog.h"
@@ -103,6 +104,17 @@ class frm1 : public QWidget {
     std::array<Label*, 4> lblArea{};                     // under the panel; made when first needed
     std::function<void(ScaleDialog&)> scaleDialogAnswer; // tests answer the dialog
 
+    // ---- beyond the classic window: regions, numbered from 1 in this order ------
+    std::vector<NamedRegion> regions;
+    bool regionMode = false; // Ctrl+E: the work area's presses draw regions
+    enum class RegionDraw { None, Rectangle, Polygon, Freehand } regionDraw = RegionDraw::None;
+    std::vector<QPointF> regionPoints; // the polygon or freehand shape being drawn
+    QPoint regionFrom;                 // where a Ctrl+press was, in picture pixels
+    bool regionExclude = false;        // the shape being drawn is an exclusion
+    bool regionPress = false;          // the button held went down with Ctrl
+    bool regionLast = false;           // Ctrl+Z takes the last region back, not a stroke
+    std::vector<ScanRecord::RegionRow> regionRows; // the last scan's, for its record
+
     // ---- shared procedures ---------------------------------------------------
     void ReadPixel();
     void DrawRange();
@@ -168,6 +180,21 @@ class frm1 : public QWidget {
     void lineUp(float X, float Y);
     static QString scaleShort(const PixelScale& s);
 
+    // Regions, in the mode Ctrl+E enters and leaves: a drag draws a rectangle,
+    // clicks a polygon (Enter, or a click on its first corner, closes it), a
+    // right-button drag a freehand shape; with Shift, an exclusion. Delete clears
+    // them; Ctrl+Z takes the last one back.
+    void toggleRegionMode(); // Ctrl+E
+    void regionDown(int Button, int Shift, float X, float Y);
+    void regionMove(float X, float Y);
+    void regionUp(float X, float Y);
+    void closePolygon();  // Enter
+    void cancelGesture(); // Esc: the line's mode, or the polygon being drawn
+    void clearRegions();  // Delete
+    void takeBack();      // Ctrl+Z: the last region, else the last stroke
+    void showRegions();
+    void regionsResampled(QSize before, QSize after);
+
     // Zooms the work area by f; false (and nothing changed) when it cannot be done.
     bool zoomBy(double f);
 
@@ -187,6 +214,7 @@ class frm1 : public QWidget {
     Histogram256 scanPerPixel(Long x0, Long y0, Long w, Long h);
     Histogram256 scanFast(Long x0, Long y0, Long w, Long h);
     Histogram256 scanRule(Long x0, Long y0, Long w, Long h);
+    Histogram256 scanRegions(const std::optional<QRect>& rect);
     Rule ruleScanned() const;
     void showRuleCaption();
     void showScanFrame(const Histogram256& hist, int row, Long lastX, int markRows);

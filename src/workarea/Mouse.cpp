@@ -11,9 +11,10 @@ constexpr Long kWhite = 0x00FFFFFF;
 constexpr Long kBlue = 0x00FF0000;
 } // namespace
 
-void frm1::picMain_MouseDown(int, int Shift, float X, float Y) {
-    if (measuringLine) return lineDown(X, Y); // a line of known length, never painted
-    if (Shift & 1) {                          // selection press: the undo copy comes back
+void frm1::picMain_MouseDown(int Button, int Shift, float X, float Y) {
+    if (measuringLine) return lineDown(X, Y);               // a line of known length, never painted
+    if (regionMode) return regionDown(Button, Shift, X, Y); // a region, never painted
+    if (Shift & 1) { // selection press: the undo copy comes back
         picMain->Cls();
         picMain->setPicture(picSub1->Image());
         const QPoint corner = picMain->reachEdges(QPoint(CInt(double(X)), CInt(double(Y))));
@@ -23,7 +24,8 @@ void frm1::picMain_MouseDown(int, int Shift, float X, float Y) {
     } else if (hutsa <= 0) { // plain press: drawing and rectangle go
         picMain->Cls();
         clearSelection();
-    } else { // pen press: the current look becomes the undo copy
+    } else {                // pen press: the current look becomes the undo copy
+        regionLast = false; // Ctrl+Z takes this stroke back, not a region
         picSub1->setPicture(picMain->Image());
         Xa = CInt(double(X));
         Ya = CInt(double(Y));
@@ -37,6 +39,9 @@ void frm1::picMain_MouseMove(int, int Shift, float X, float Y) {
     if (measuringLine && lineFrom) {
         ReadPixel();
         lineMove(X, Y);
+    } else if (regionPress) {
+        ReadPixel();
+        regionMove(X, Y);
     } else if (haniSwth == kOn && (Shift & 1)) { // rubber band
         picMain->Cls();
         picMain->setDrawMode(PictureBox::XorPen);
@@ -71,6 +76,7 @@ void frm1::picMain_MouseMove(int, int Shift, float X, float Y) {
 
 void frm1::picMain_MouseUp(int, int, float X, float Y) {
     if (measuringLine) return lineUp(X, Y);
+    if (regionPress) return regionUp(X, Y);
     haniSwth = kOff;
     kakuSwth = kOff;
     hajiSwth = kOff;
