@@ -230,6 +230,11 @@ class TestWindowRegions : public QObject {
         w->cmdScan_Click();
         QCOMPARE(w->ten, 160.0 * 100.0);
         QVERIFY(w->lastScan->regions.empty());
+        // 「大」 takes the regions along with the picture's pixels.
+        m.press(at(10, 20)), m.move(at(50, 60)), m.release(at(50, 60));
+        w->cmdDai_Click();
+        QCOMPARE(w->picMain->Image().size(), QSize(176, 110));
+        QCOMPARE(*w->regions.at(0).shape.rect, QRectF(11, 22, 44, 44));
     }
 };
 

@@ -23,6 +23,7 @@ bool frm1::zoomBy(double f) {
     picSub1->setPicture(zoomed);
     picMain->setPicture(zoomed);
     pictureReplaced(before, true);
+    regionsResampled(before, zoomed.size());
     // The resampled picture is shown at 100 %, or fitted again where it was fitted.
     if (fitted)
         view->fit();

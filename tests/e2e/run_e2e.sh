@@ -3,9 +3,9 @@
 # by xdotool and judged by screenshots.
 # Usage: run_e2e.sh PIXANTA_BINARY SHOT_DIR DRAG_SOURCE_BINARY CODED_PHOTO_BINARY
 # With PIXANTA_README_SHOTS set to a folder, the window at the start, after the
-# first scan, with a fitted photo and with a leaf measured in cm² are saved there
-# as screenshot.png, screenshot-scan.png, screenshot-fitted.png and
-# screenshot-areas.png.
+# first scan, with a fitted photo, with leaves measured region by region and with
+# a leaf measured in cm² are saved there as screenshot.png, screenshot-scan.png,
+# screenshot-fitted.png, screenshot-regions.png and screenshot-areas.png.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 binary=$1
@@ -589,6 +589,77 @@ leaf_with_reference() {
   wait "$app" 2>/dev/null || true
   app=""
 }
+# leaves_and_label STEP: three leaves and a green label on soil, 480x360 at 100 %;
+# the green channel 120～200; in the regions' mode (Ctrl+E) a rectangle around
+# each leaf and the label excluded with Shift, drawn with the real pointer; the
+# copied rows equal pixanta-measure's for the same regions, and the third is the
+# test's own count of its box less the label's.
+leaves="$work/leaves and label.png"
+convert -seed 2 -size 480x360 xc:'rgb(120,90,60)' -fill 'rgb(40,150,40)' \
+  -draw 'ellipse 100,120 60,40 0,360' -draw 'ellipse 250,200 70,50 0,360' \
+  -draw 'ellipse 390,110 55,45 0,360' -fill 'rgb(60,170,60)' -draw 'rectangle 340,230 439,289' \
+  -fill black -draw 'rectangle 352,245 359,275' -draw 'rectangle 366,245 385,252' \
+  -draw 'rectangle 392,245 399,275' -draw 'rectangle 406,262 428,268' -blur 0x0.8 \
+  -attenuate 0.1 +noise Gaussian \
+  -type TrueColor "PNG24:$leaves"
+green_in() { # x0 y0 x1 y1 (half-open): pixels of green 120..200 there
+  convert "$leaves" -crop "$(($3 - $1))x$(($4 - $2))+$1+$2" +repage "$work/crop.png"
+  histogram "$work/crop.png" | awk '$3 >= 120 && $3 <= 200 { s += $1 } END { print s + 0 }'
+}
+leaves_and_label() {
+  step="$1 three leaves measured one by one, the label excluded"
+  "$binary" >"$work/app-leaves.log" 2>&1 &
+  app=$!
+  wid=$(timeout 30 xdotool search --sync --limit 1 --name '^Pixanta$') || fail "no window"
+  xdotool windowfocus --sync "$wid" || true
+  sleep 0.5
+  click 450 60 # the help texts go
+  click 26 324
+  answer_dialog type_path "$leaves"
+  click 26 199 # the green channel
+  click 53 149 # the lower slider takes the focus
+  xdotool key Home
+  for _ in $(seq 12); do xdotool key Page_Down; done # 120
+  xdotool key Tab Home # the upper one, whose least is the lower one's 120
+  for _ in $(seq 8); do xdotool key Page_Down; done # 200
+  click 94 256 # marks on
+  xdotool key ctrl+e
+  drag() { # x0 y0 x1 y1 in picture pixels
+    at $((122 + $1)) $((15 + $2)); xdotool mousedown 1
+    at $((122 + ($1 + $3) / 2)) $((15 + ($2 + $4) / 2)); sleep 0.05
+    at $((122 + $3)) $((15 + $4)); sleep 0.05; xdotool mouseup 1
+  }
+  drag 30 70 170 170
+  drag 170 140 330 260
+  drag 320 50 460 300
+  xdotool keydown shift; drag 335 225 445 295; xdotool keyup shift
+  local title; title=$(xdotool getwindowname "$wid")
+  [ "$title" = "Pixanta - 領域を描く（Esc で終わる）" ] || fail "caption '$title' in the regions' mode"
+  xdotool key Escape
+  click 51 257 # 「スキャン」
+  at 400 400
+  sleep 0.3
+  xdotool key ctrl+c
+  shot regions
+  if [ -n "${PIXANTA_README_SHOTS:-}" ]; then cp "$shots/regions.png" "$PIXANTA_README_SHOTS/screenshot-regions.png"; fi
+  printf 'name,shape\n1,"30,70,170,170"\n2,"170,140,330,260"\n3,"320,50,460,300"\nlabel,"335,225,445,295",exclude\n' >"$work/regions.csv"
+  local copied cli
+  copied=$(xclip -selection clipboard -o)
+  cli=$("$(dirname "$binary")/pixanta-measure" --channel green --range 120-200 --regions "$work/regions.csv" "$leaves")
+  local win_rows cli_rows
+  win_rows=$(printf '%s\n' "$copied" | awk -F'\t' 'NR == 1 { for (i = 1; i <= NF; i++) { if ($i == "領域") r = i; if ($i == "指定色") k = i; if ($i == "総数") t = i } } NR > 1 { print $r, $k, $t }')
+  cli_rows=$(printf '%s\n' "$cli" | awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) { if ($i == "region") r = i; if ($i == "count") k = i; if ($i == "total") t = i } } NR > 1 { print $r, $k, $t }')
+  [ -n "$win_rows" ] && [ "$win_rows" = "$cli_rows" ] || fail "window rows '$win_rows', pixanta-measure '$cli_rows'"
+  local third want
+  third=$(printf '%s\n' "$win_rows" | awk '$1 == 3 { print $2 }')
+  want=$(( $(green_in 320 50 460 300) - $(green_in 335 225 445 295) ))
+  [ "$third" = "$want" ] || fail "leaf 3 counted $third, the test's own $want"
+  [ "$(count_colour "$shots/regions.png" 0 255 255)" -gt 500 ] || fail "no region outlines on the screen"
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  app=""
+}
+leaves_and_label 17
 leaf_with_reference 1 15
 leaf_with_reference 2 16
 coded_view 1 13
