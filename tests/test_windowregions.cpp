@@ -154,6 +154,18 @@ class TestWindowRegions : public QObject {
             QCOMPARE(row[all].toDouble(), ten[size_t(i)]);
         }
 
+        // A colour rule counts the same pixels as the channel's range here, region by region.
+        w->setColourRule(*Rule::parse(QStringLiteral("G >= 100"), nullptr));
+        w->cmdScan_Click();
+        QCOMPARE(w->kazu, setKazu);
+        QCOMPARE(w->ten, setTen);
+        QCOMPARE(w->lastScan->regions.size(), size_t(3));
+        for (size_t i = 0; i < 3; ++i) {
+            QCOMPARE(w->lastScan->regions[i].kazu, kazu[i]);
+            QCOMPARE(w->lastScan->regions[i].ten, ten[i]);
+        }
+        w->endColourRule();
+
         // pixanta-measure, given the same regions, gives the same numbers.
         QString csv = QStringLiteral("name,shape\n");
         for (size_t i = 0; i < w->regions.size(); ++i) {
