@@ -78,7 +78,11 @@ class TestWindowRegions : public QObject {
         m.press(at(10, 10)), m.move(at(30, 25)), m.move(at(50, 40)), m.release(at(50, 40));
         // 2: a concave polygon by clicks, closed with Enter.
         const std::vector<QPoint> corners = {{60, 5}, {150, 10}, {140, 90}, {110, 40}, {70, 80}};
-        for (const QPoint& c : corners) m.press(at(c.x(), c.y())), m.release(at(c.x(), c.y()));
+        for (const QPoint& c : corners) { // a click may move within its pixel
+            m.press(at(c.x(), c.y()));
+            m.move(RealMouse::onBox(c.x() + 0.8, c.y() + 0.2));
+            m.release(at(c.x(), c.y()));
+        }
         QTest::keyClick(keys, Qt::Key_Return);
         // 3: a freehand shape with the right button.
         m.press(at(5, 60), {}, Qt::RightButton);

@@ -100,9 +100,12 @@ void frm1::regionUp(float X, float Y) {
         regionDraw = RegionDraw::None;
         regionLast = true;
     } else if (regionDraw == RegionDraw::Rectangle || regionDraw == RegionDraw::Polygon) {
+        if (regionDraw == RegionDraw::Rectangle) regionPoints.clear(); // the drag's far corner
         if (at == regionFrom) { // a click: a polygon's corner at the pixel's centre
             regionPoints.push_back(centre(X, Y));
             regionDraw = RegionDraw::Polygon;
+        } else if (regionPoints.empty()) {
+            regionDraw = RegionDraw::None;
         }
     } else if (regionDraw == RegionDraw::Freehand) {
         if (regionPoints.size() >= 3) {
