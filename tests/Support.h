@@ -10,8 +10,11 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -246,6 +249,25 @@ inline QString writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
     return path;
 }
+
+// A picture written as PNG and opened in the window as through 「開く」; its path.
+inline QString openInWindow(frm1& w, const QString& path, const QImage& img) {
+    writeFile(path, encoded(img, "PNG"));
+    w.CommonDialog1.scriptedAnswer = [path](const CommonDialog&) { return QStringList{path}; };
+    w.cmdHiraku_Click();
+    return path;
+}
+
+#ifdef MEASURE_BINARY
+// pixanta-measure's first JSON row for the arguments.
+inline QJsonObject measured(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(MEASURE_BINARY),
+            QStringList{QStringLiteral("--format"), QStringLiteral("jsonl")} + args);
+    p.waitForFinished();
+    return QJsonDocument::fromJson(p.readAllStandardOutput().split('\n').first()).object();
+}
+#endif
 
 // Accepts every message box while it lives, counting them.
 struct AnswerMessages {

@@ -77,14 +77,6 @@ QImage framed(QImage view, QRect box, int k, QPoint origin) {
     return view;
 }
 
-QJsonObject measured(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(MEASURE_BINARY),
-            QStringList{QStringLiteral("--format"), QStringLiteral("jsonl")} + args);
-    p.waitForFinished();
-    return QJsonDocument::fromJson(p.readAllStandardOutput().split('\n').first()).object();
-}
-
 } // namespace
 
 class TestAreas : public QObject {
@@ -93,10 +85,7 @@ class TestAreas : public QObject {
     QTemporaryDir dir;
 
     QString openPicture(const QImage& img, const QString& name) {
-        const QString path = writeFile(dir.filePath(name), encoded(img, "PNG"));
-        w->CommonDialog1.scriptedAnswer = [path](const CommonDialog&) { return QStringList{path}; };
-        w->cmdHiraku_Click();
-        return path;
+        return openInWindow(*w, dir.filePath(name), img);
     }
     // The red channel from 0 to 100: the leaf, not the reference nor the paper.
     void leafRange() {

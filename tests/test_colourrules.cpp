@@ -32,14 +32,6 @@ QImage cover() {
     return img;
 }
 
-QJsonObject measured(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(MEASURE_BINARY),
-            QStringList{QStringLiteral("--format"), QStringLiteral("jsonl")} + args);
-    p.waitForFinished();
-    return QJsonDocument::fromJson(p.readAllStandardOutput().split('\n').first()).object();
-}
-
 } // namespace
 
 class TestColourRules : public QObject {
@@ -48,9 +40,7 @@ class TestColourRules : public QObject {
     QTemporaryDir dir;
 
     void openPicture(const QImage& img, const QString& name) {
-        const QString path = writeFile(dir.filePath(name), encoded(img, "PNG"));
-        w->CommonDialog1.scriptedAnswer = [path](const CommonDialog&) { return QStringList{path}; };
-        w->cmdHiraku_Click();
+        openInWindow(*w, dir.filePath(name), img);
     }
     void chooseRule(const std::function<void(RuleDialog&)>& answer) {
         w->ruleDialogAnswer = answer;

@@ -189,6 +189,7 @@ class frm1 : public QWidget {
     void regionMove(float X, float Y);
     void regionUp(float X, float Y);
     void closePolygon();  // Enter
+    void finishShape();   // the points drawn become a region
     void cancelGesture(); // Esc: the line's mode, or the polygon being drawn
     void clearRegions();  // Delete
     void takeBack();      // Ctrl+Z: the last region, else the last stroke

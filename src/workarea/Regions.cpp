@@ -108,18 +108,17 @@ void frm1::regionUp(float X, float Y) {
             regionDraw = RegionDraw::None;
         }
     } else if (regionDraw == RegionDraw::Freehand) {
-        if (regionPoints.size() >= 3) {
-            regions.push_back({QString(), Shape::ofPolygon(regionPoints), regionExclude});
-            regionLast = true;
-        }
-        regionDraw = RegionDraw::None;
-        regionPoints.clear();
+        return finishShape();
     }
     showRegions();
 }
 
 void frm1::closePolygon() {
-    if (regionDraw != RegionDraw::Polygon) return;
+    if (regionDraw == RegionDraw::Polygon) finishShape();
+}
+
+// The points drawn become a region (three at the least), and drawing stops.
+void frm1::finishShape() {
     if (regionPoints.size() >= 3) {
         regions.push_back({QString(), Shape::ofPolygon(regionPoints), regionExclude});
         regionLast = true;

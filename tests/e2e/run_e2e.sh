@@ -311,17 +311,22 @@ dropped_tiff() {
   [ "$(count_colour "$work/area.png" 10 20 250)" = "$(count_colour "$pic" 10 20 250)" ] ||
     fail "the dropped TIFF is not in the work area"
 }
+# start_app SCALE NAME: the program at a screen scale (logging to app-NAME.log),
+# its window found and focused.
+start_app() {
+  QT_SCALE_FACTOR=$1 "$binary" >"$work/app-$2.log" 2>&1 &
+  app=$!
+  wid=$(timeout 30 xdotool search --sync --limit 1 --name '^Pixanta$') || fail "no window"
+  xdotool windowfocus --sync "$wid" || true
+  sleep 0.5
+}
 # fitted_photo SCALE STEP: open it, fit it, Shift+drag over its lower-right quarter
 # to its far corner, scan with marks, and judge the count and the screen; then again
 # with another range, the drag ending past the corner.
 fitted_photo() {
   local f=$1
   step="$2 a fitted 4000x3000 photo at screen scale $f"
-  QT_SCALE_FACTOR=$f "$binary" >"$work/app-fit$f.log" 2>&1 &
-  app=$!
-  wid=$(timeout 30 xdotool search --sync --limit 1 --name '^Pixanta$') || fail "no window"
-  xdotool windowfocus --sync "$wid" || true
-  sleep 0.5
+  start_app $f fit$f
   dev() { echo $((f * $1)) $((f * $2)); } # window pixel -> device pixel
   at $(dev 450 60); xdotool click 1 # the help texts go
   at $(dev 26 324); xdotool click 1 # 「開く」
@@ -489,11 +494,7 @@ thumb_centre() {
 coded_view() {
   f=$1
   step="$2 the view follows every step at screen scale $f"
-  QT_SCALE_FACTOR=$f "$binary" >"$work/app-view$f.log" 2>&1 &
-  app=$!
-  wid=$(timeout 30 xdotool search --sync --limit 1 --name '^Pixanta$') || fail "no window"
-  xdotool windowfocus --sync "$wid" || true
-  sleep 0.5
+  start_app $f view$f
   at $((f * 26)) $((f * 324)); xdotool click 1 # 「開く」
   answer_dialog type_path "$coded"
   at $((f * 400)) $((f * 400))
@@ -538,11 +539,7 @@ convert -seed 1 -size 1600x1200 xc:'rgb(240,240,232)' -fill 'rgb(40,120,40)' \
 leaf_with_reference() {
   local f=$1
   step="$2 a leaf and its reference square in cm2 at screen scale $f"
-  QT_SCALE_FACTOR=$f "$binary" >"$work/app-leaf$f.log" 2>&1 &
-  app=$!
-  wid=$(timeout 30 xdotool search --sync --limit 1 --name '^Pixanta$') || fail "no window"
-  xdotool windowfocus --sync "$wid" || true
-  sleep 0.5
+  start_app $f leaf$f
   dev() { echo $((f * $1)) $((f * $2)); }
   at $(dev 26 324); xdotool click 1 # 「開く」
   answer_dialog type_path "$leaf"
@@ -608,11 +605,7 @@ green_in() { # x0 y0 x1 y1 (half-open): pixels of green 120..200 there
 }
 leaves_and_label() {
   step="$1 three leaves measured one by one, the label excluded"
-  "$binary" >"$work/app-leaves.log" 2>&1 &
-  app=$!
-  wid=$(timeout 30 xdotool search --sync --limit 1 --name '^Pixanta$') || fail "no window"
-  xdotool windowfocus --sync "$wid" || true
-  sleep 0.5
+  start_app 1 leaves
   click 450 60 # the help texts go
   click 26 324
   answer_dialog type_path "$leaves"
