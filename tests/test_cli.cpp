@@ -203,9 +203,12 @@ class TestCli : public QObject {
         QCOMPARE(row[QStringLiteral("height")].toInt(), w->picMain->Picture().height());
         QCOMPARE(row[QStringLiteral("count")].toDouble(), w->kazu);
         QCOMPARE(row[QStringLiteral("total")].toDouble(), w->ten);
-        // The printed ratio line, character for character.
-        QCOMPARE(QStringLiteral("＝") + row[QStringLiteral("ratio")].toString(),
+        // The printed ratio line, character for character, as a JSON number.
+        QVERIFY(row[QStringLiteral("ratio")].isDouble());
+        static const QRegularExpression ratio(QStringLiteral("\"ratio\":([0-9.]+),"));
+        QCOMPARE(QStringLiteral("＝") + ratio.match(r.out).captured(1),
                  resultItems(w->kazu, w->ten)[4].text);
+        QVERIFY(row[QStringLiteral("percent")].isDouble());
         QVERIFY(row[QStringLiteral("error")].isNull());
     }
 
@@ -311,7 +314,11 @@ class TestCli : public QObject {
             << QStringList{QStringLiteral("@mixed")} << 1 << QString();
         QTest::newRow("a folder of good files")
             << QStringList{QStringLiteral("@good")} << 0 << QString();
-        QTest::newRow("an empty folder") << QStringList{QStringLiteral("@empty")} << 0 << QString();
+        QTest::newRow("an empty folder") << QStringList{QStringLiteral("@empty")} << 1
+                                         << QStringLiteral("empty: no pictures found");
+        QTest::newRow("a folder of no pictures, and a good file")
+            << QStringList{QStringLiteral("@text"), good} << 1
+            << QStringLiteral("text: no pictures found");
         QTest::newRow("bad option after good files")
             << QStringList{good, QStringLiteral("--jobs"), QStringLiteral("0")} << 2
             << QStringLiteral("--jobs");
@@ -323,7 +330,8 @@ class TestCli : public QObject {
         QFETCH(int, status);
         QFETCH(QString, message);
         QTemporaryDir folders;
-        for (const char* f : {"good", "mixed", "empty"}) QDir(folders.path()).mkdir(f);
+        for (const char* f : {"good", "mixed", "empty", "text"}) QDir(folders.path()).mkdir(f);
+        writeFile(folders.filePath(QStringLiteral("text/notes.txt")), "not a picture\n");
         const QByteArray bmp = encoded(solid(3, 3, qRgb(5, 5, 5)), "BMP");
         writeFile(folders.filePath(QStringLiteral("good/a.bmp")), bmp);
         writeFile(folders.filePath(QStringLiteral("mixed/a.bmp")), bmp);
@@ -334,9 +342,12 @@ class TestCli : public QObject {
         }
         const Run r = measure(args);
         QCOMPARE(r.status, status);
-        if (status == 2) {
+        if (status == 2) { // one line naming the fault, and where the usage is
             QVERIFY2(r.err.section(QLatin1Char('\n'), 0, 0).contains(message), qPrintable(r.err));
-            QVERIFY(r.err.contains(QStringLiteral("Usage: pixanta-measure")));
+            QCOMPARE(r.err.section(QLatin1Char('\n'), 1),
+                     QStringLiteral("see pixanta-measure --help\n"));
+        } else if (!message.isEmpty()) {
+            QVERIFY2(r.err.contains(message), qPrintable(r.err));
         }
     }
 
@@ -417,7 +428,7 @@ class TestCli : public QObject {
             QCOMPARE(row[QStringLiteral("count")].toInt(), 140); // leaf and the 0.94 column
             QCOMPARE(row[QStringLiteral("total")].toInt(), 420);
             QCOMPARE(row[QStringLiteral("novalue")].toInt(), 70);
-            QCOMPARE(row[QStringLiteral("ratio")].toString(), QStringLiteral("0.333333"));
+            QCOMPARE(row[QStringLiteral("ratio")].toDouble(), 0.333333);
         }
         {
             const auto [status, row] = rowOf(

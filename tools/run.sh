@@ -7,5 +7,10 @@ build=${PIXANTA_BUILD:-$root/build}
   echo "run.sh: no desktop session (DISPLAY or WAYLAND_DISPLAY is not set); Pixanta needs one." >&2
   exit 1
 }
-"$root/tools/setup.sh" "$build" -- -DPIXANTA_TESTS=OFF
+# A new build leaves the tests out, to be quick; one that exists keeps what it
+# was configured with, so that after tools/test.sh the tests' commands still
+# work from the same build/.
+opts=()
+[ -f "$build/CMakeCache.txt" ] || opts=(-DPIXANTA_TESTS=OFF -DPIXANTA_BENCH=OFF)
+"$root/tools/setup.sh" "$build" -- "${opts[@]}"
 exec "$build/pixanta"

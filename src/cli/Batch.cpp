@@ -359,7 +359,8 @@ QString resultLine(const FileResult& r, const Options& o, const std::optional<Cu
                    const RegionResult* region) {
     const QStringList f = fields(r, o, pooledCut, region);
     if (o.format == Options::Format::Jsonl) {
-        // In column order; counts as numbers, the ratio and percent as printed.
+        // In column order; counts, ratios and percents as numbers (the ratio's six
+        // decimals and the percent's two as printed), texts as strings.
         const QStringList names = columns(o);
         QStringList members;
         for (qsizetype i = 0; i < names.size(); ++i) {
@@ -374,8 +375,7 @@ QString resultLine(const FileResult& r, const Options& o, const std::optional<Cu
                               k == QLatin1String("area_unit") || k == QLatin1String("scale") ||
                               k == QLatin1String("ref_box") || k == QLatin1String("warning") ||
                               k == QLatin1String("region") || k == QLatin1String("error") ||
-                              k.startsWith(QLatin1String("ratio")) ||
-                              k.startsWith(QLatin1String("percent")) || !number.match(v).hasMatch();
+                              !number.match(v).hasMatch();
             const QString value = v.isEmpty() ? QStringLiteral("null") : text ? jsonString(v) : v;
             members << jsonString(k) + QLatin1Char(':') + value;
         }
@@ -506,5 +506,5 @@ int runBatch(const Options& o, Output& out, bool progress) {
             if (!out.write(resultLine(r, o, cut).toUtf8() + '\n')) return failedWrite();
     }
     reportMovedReferences(references);
-    return feed.readFailed() ? 1 : status;
+    return feed.readFailed() || feed.foundNothing() ? 1 : status;
 }

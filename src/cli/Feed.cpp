@@ -63,6 +63,11 @@ Feed::~Feed() {
     if (m_ownsList) ::close(m_listFd);
 }
 
+bool Feed::foundNothing() const {
+    std::lock_guard lock(m_meeting.m);
+    return m_foundNothing;
+}
+
 bool Feed::readFailed() const {
     std::lock_guard lock(m_meeting.m);
     return m_readFailed;
@@ -115,10 +120,13 @@ void Feed::walk(const QByteArray& top) {
         bool folder;
     };
     std::deque<Item> pending{{top, true}};
+    bool any = false;     // a row came from this folder: a picture, or why it could not be read
+    bool entered = false; // it was read (not gone, not walked before)
     while (!pending.empty()) {
         const Item item = std::move(pending.front());
         pending.pop_front();
         if (!item.folder) {
+            any = true;
             if (!give({item.path, {}})) return;
             continue;
         }
@@ -133,10 +141,12 @@ void Feed::walk(const QByteArray& top) {
         }
         DIR* d = ::opendir(item.path.constData());
         if (!d) {
+            any = true;
             if (!give({item.path, QStringLiteral("folder cannot be read: %1").arg(says(errno))}))
                 return;
             continue;
         }
+        entered = true;
         QByteArrayList names;
         while (const dirent* e = ::readdir(d)) {
             const QByteArray name(e->d_name);
@@ -159,6 +169,12 @@ void Feed::walk(const QByteArray& top) {
         std::lock_guard lock(m_meeting.m);
         if (m_stop) return;
     }
+    if (any || !entered) return;
+    // Nothing to measure is said, never a table with no rows and status 0.
+    std::fprintf(stderr, "pixanta-measure: %s: no pictures found%s\n", top.constData(),
+                 m_o.recursive ? "" : " (-r walks its subfolders too)");
+    std::lock_guard lock(m_meeting.m);
+    m_foundNothing = true;
 }
 
 // The list, split as it arrives; polled so that a stop is heard while it waits.

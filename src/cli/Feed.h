@@ -33,7 +33,8 @@ class Feed {
     Feed& operator=(const Feed&) = delete;
 
     bool listFailed() const { return m_listFd < 0 && !m_o.filesFrom.isEmpty(); }
-    bool readFailed() const; // the list could not be read to its end
+    bool readFailed() const;   // the list could not be read to its end
+    bool foundNothing() const; // a folder named held no picture
 
     // With meeting.m held: the next name, if one has arrived; ended() once none will.
     std::optional<Entry> take();
@@ -50,7 +51,7 @@ class Feed {
     int m_listFd = -1;
     bool m_ownsList = false;
     std::deque<Entry> m_names; // bounded: the producer waits when it is full
-    bool m_ended = false, m_stop = false, m_readFailed = false;
+    bool m_ended = false, m_stop = false, m_readFailed = false, m_foundNothing = false;
     std::set<std::pair<dev_t, ino_t>> m_walked; // the folders of the current walk
     std::thread m_thread;
 };

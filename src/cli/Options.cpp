@@ -103,7 +103,8 @@ QString usageText() {
         "                       error row\n"
         "\n"
         "Output:\n"
-        "  --format F           csv, tsv or jsonl (default csv, with a header); CSV\n"
+        "  --format F           csv, tsv or jsonl (default csv, with a header; JSON\n"
+        "                       lines give numbers as numbers, texts as strings); CSV\n"
         "                       quotes a field holding a comma, quote or line break\n"
         "                       (RFC 4180); TSV never quotes and writes a tab, line\n"
         "                       feed or carriage return in a field as \\t, \\n, \\r\n"
@@ -125,7 +126,8 @@ QString usageText() {
         "  -h, --help           this text\n"
         "  --version            the version\n"
         "\n"
-        "Exit status: 0 when every file was measured, 1 when some could not be, 2 for\n"
+        "Exit status: 0 when every file was measured, 1 when some could not be (or a\n"
+        "folder named held no picture, which is said on standard error), 2 for\n"
         "bad options, 3 when the output could not be written (the run stops at the\n"
         "first failed write and says why; the rows written before it are whole).\n");
 }

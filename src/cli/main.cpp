@@ -23,8 +23,9 @@ int main(int argc, char** argv) {
     QString error;
     const auto options = parseOptions(args, &error);
     if (!options) {
-        std::fprintf(stderr, "pixanta-measure: %s\n\n%s", qPrintable(error),
-                     qPrintable(usageText()));
+        // One line that names the fault; the whole usage is one option away.
+        std::fprintf(stderr, "pixanta-measure: %s\nsee pixanta-measure --help\n",
+                     qPrintable(error));
         return 2;
     }
     Output out(STDOUT_FILENO);
