@@ -617,8 +617,15 @@ class TestCli : public QObject {
                                   << "--regions: @bad: line 2: 'x' is not a number";
         QTest::newRow("missing file") << QStringList{"--regions", "/nonexistent/r.csv"}
                                       << "--regions: cannot read /nonexistent/r.csv";
-        QTest::newRow("bad grid") << QStringList{"--grid", "3by2"}
-                                  << "--grid: '3by2' is not COLSxROWS or COLSxROWS:MARGIN";
+        QTest::newRow("bad grid")
+            << QStringList{"--grid", "3by2"}
+            << "--grid: '3by2' is not COLSxROWS or COLSxROWS:MARGIN with at most 10000 cells";
+        QTest::newRow("a grid too large")
+            << QStringList{"--grid", "9999x9999"}
+            << "--grid: '9999x9999' is not COLSxROWS or COLSxROWS:MARGIN with at most 10000 cells";
+        QTest::newRow("a grid and a file, too many")
+            << QStringList{"--grid", "100x100", "--exclude", "0,0,1,1"}
+            << "more than 10000 regions, cells and exclusions";
         QTest::newRow("bad exclusion")
             << QStringList{"--exclude", "1,2,3"}
             << "--exclude: '1,2,3': a shape is x0,y0,x1,y1 or POLYGON((x y, ...))";

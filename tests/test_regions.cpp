@@ -304,6 +304,15 @@ class TestRegions : public QObject {
             << QByteArray("a,\"1,2,3,4\",include\n")
             << "line 1: the third field is 'exclude' or nothing, not 'include'";
         QTest::newRow("empty") << QByteArray("name,shape\n\n") << "no region in the file";
+        QByteArray many = "name,shape\n";
+        for (int i = 0; i <= 10000; ++i) many += "r,\"0,0,1,1\"\n";
+        QTest::newRow("too many regions") << many << "line 10002: more than 10000 regions";
+        QByteArray points = "name,shape\nbig,\"POLYGON((";
+        for (int i = 0; i < 1000001; ++i)
+            points += QByteArray::number(i % 1000) + " " + QByteArray::number(i / 1000) + ", ";
+        points += "0 0))\"\n";
+        QTest::newRow("too many points")
+            << points << "line 2: more than 1000000 points in all the shapes";
     }
     void faults() {
         QFETCH(QByteArray, file);

@@ -306,8 +306,10 @@ std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) 
             o.regions.insert(o.regions.end(), read->begin(), read->end());
         } else if (arg == QLatin1String("--grid")) {
             if (!take(&v) || !(o.grid = parseGrid(v)))
-                return fail(
-                    QStringLiteral("--grid: '%1' is not COLSxROWS or COLSxROWS:MARGIN").arg(v));
+                return fail(QStringLiteral("--grid: '%1' is not COLSxROWS or COLSxROWS:MARGIN "
+                                           "with at most %2 cells")
+                                .arg(v)
+                                .arg(kMaxRegions));
         } else if (arg == QLatin1String("--exclude")) {
             QString why = QStringLiteral("it needs a SHAPE");
             const auto shape = take(&v) ? parseShape(v, &why) : std::nullopt;
@@ -386,6 +388,10 @@ std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) 
         return fail(QStringLiteral("give one of --scale, --known-area and --reference"));
     if (bool(o.reference) != bool(o.referenceArea))
         return fail(QStringLiteral("--reference and --reference-area go together"));
+    if (qint64(o.regions.size()) + (o.grid ? qint64(o.grid->cols) * o.grid->rows : 0) +
+            qint64(o.excludes.size()) >
+        kMaxRegions)
+        return fail(QStringLiteral("more than %1 regions, cells and exclusions").arg(kMaxRegions));
     if (o.regional() && o.autoCut != Options::Auto::None)
         return fail(QStringLiteral("--auto and --auto-pooled cut whole pictures, not regions"));
     if (o.areaUnit && !o.areas())

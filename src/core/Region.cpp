@@ -90,18 +90,33 @@ PixelSet PixelSet::of(const Shape& shape, int width, int height) {
         for (const QPointF& p : ring) top = std::min(top, p.y()), bottom = std::max(bottom, p.y());
     if (shape.rings.empty()) return out;
     const int y0 = std::max(0, firstFrom(top)), y1 = std::min(height, firstFrom(bottom));
+    // The edges by where they start; a row looks only at those across it, so that
+    // a shape of many points costs its points once, not once a row.
+    struct Edge {
+        QPointF a, b;
+        double lo, hi; // it crosses the centre lines lo <= cy < hi
+    };
+    std::vector<Edge> edges;
+    for (const auto& ring : shape.rings)
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const QPointF& a = ring[i];
+            const QPointF& b = ring[(i + 1) % ring.size()];
+            if (a.y() != b.y())
+                edges.push_back({a, b, std::min(a.y(), b.y()), std::max(a.y(), b.y())});
+        }
+    std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.lo < r.lo; });
+    std::vector<const Edge*> across;
+    size_t next = 0;
     std::vector<double> xs;
     for (int y = y0; y < y1; ++y) {
         const double cy = y + 0.5;
+        while (next < edges.size() && edges[next].lo <= cy) across.push_back(&edges[next++]);
+        std::erase_if(across, [cy](const Edge* e) { return e->hi <= cy; });
         xs.clear();
-        for (const auto& ring : shape.rings)
-            for (size_t i = 0; i < ring.size(); ++i) {
-                const QPointF& a = ring[i];
-                const QPointF& b = ring[(i + 1) % ring.size()];
-                // Half-open in y: an edge ending on the centre line counts once.
-                if ((a.y() <= cy) == (b.y() <= cy)) continue;
-                xs.push_back(a.x() + (cy - a.y()) * (b.x() - a.x()) / (b.y() - a.y()));
-            }
+        // Half-open in y: an edge ending on the centre line counts once.
+        for (const Edge* e : across)
+            xs.push_back(e->a.x() +
+                         (cy - e->a.y()) * (e->b.x() - e->a.x()) / (e->b.y() - e->a.y()));
         std::sort(xs.begin(), xs.end());
         for (size_t i = 0; i + 1 < xs.size(); i += 2)
             addRun(out.m_runs, y, firstFrom(xs[i]), firstFrom(xs[i + 1]), width);
@@ -195,6 +210,7 @@ std::optional<QStringList> csvFields(const QString& line) {
 
 std::optional<std::vector<NamedRegion>> parseRegionFile(const QByteArray& text, QString* why) {
     std::vector<NamedRegion> regions;
+    qint64 points = 0;
     const QList<QByteArray> lines = text.split('\n');
     for (qsizetype n = 0; n < lines.size(); ++n) {
         QByteArray raw = lines[n];
@@ -220,6 +236,11 @@ std::optional<std::vector<NamedRegion>> parseRegionFile(const QByteArray& text, 
         QString reason;
         const auto shape = parseShape(f->at(1), &reason);
         if (!shape) return fail(reason);
+        for (const auto& ring : shape->rings) points += qint64(ring.size());
+        if (qsizetype(regions.size()) >= kMaxRegions)
+            return fail(QStringLiteral("more than %1 regions").arg(kMaxRegions));
+        if (points > kMaxPoints)
+            return fail(QStringLiteral("more than %1 points in all the shapes").arg(kMaxPoints));
         regions.push_back({f->at(0).trimmed(), *shape, kind == QLatin1String("exclude")});
     }
     if (regions.empty()) {
@@ -235,7 +256,7 @@ std::optional<GridSpec> parseGrid(const QString& text) {
     const auto m = re.match(text);
     if (!m.hasMatch()) return std::nullopt;
     GridSpec g{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
-    if (g.cols < 1 || g.rows < 1) return std::nullopt;
+    if (g.cols < 1 || g.rows < 1 || qint64(g.cols) * g.rows > kMaxRegions) return std::nullopt;
     return g;
 }
 

@@ -62,6 +62,12 @@ class PixelSet {
     std::vector<PixelRun> m_runs;
 };
 
+// What a run may hold, so that no file or option can ask for more memory or time
+// than a picture's measure needs: regions (with a grid's cells), and points of
+// all their shapes.
+constexpr int kMaxRegions = 10000;
+constexpr qint64 kMaxPoints = 1000000;
+
 struct NamedRegion {
     QString name;
     Shape shape;
