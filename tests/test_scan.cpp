@@ -240,7 +240,7 @@ class TestScan : public QObject {
         QVERIFY(paintsBeforeProgress > 0);
     }
 
-    // The bars, where and how the Parts draw them: the channel's colour, bin i at
+    // The bars, where and how they are drawn: the channel's colour, bin i at
     // x = 5i + 22, rising from y = 9990 one unit a pixel (300 x 10000 units).
     void bars_data() {
         QTest::addColumn<int>("channel");
@@ -826,7 +826,7 @@ class TestScan : public QObject {
         QCOMPARE(items[4].fontSize, 10.0);
     }
 
-    // The printout as the Part tables it, written out here, against the graph.
+    // The printout item by item, written out here, against the graph.
     void printoutOnTheGraph() {
         auto w = openWindow();
         w->kazu = 13291, w->ten = 81056;

@@ -237,7 +237,7 @@ class TestWindowRegions : public QObject {
         QCOMPARE(w->regions.size(), size_t(0));
         QTest::keyClick(keys, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(w->picMain->Image(), field()); // and then the stroke
-        // Delete clears them all; without regions a scan is the Part's.
+        // Delete clears them all; without regions a scan is as it always was.
         QTest::keyClick(keys, Qt::Key_E, Qt::ControlModifier);
         m.press(at(10, 10)), m.move(at(30, 30)), m.release(at(30, 30));
         QTest::keyClick(keys, Qt::Key_Delete);

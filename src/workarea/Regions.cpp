@@ -1,7 +1,7 @@
 // Regions drawn on the work area in their mode (Ctrl+E): a drag a rectangle,
 // clicks a polygon, a right-button drag a freehand shape; with Shift, an
 // exclusion. They are outlines over the picture, numbered, never part of it.
-// Outside the mode every press is the Part's.
+// Outside the mode every press selects, paints or clears as it always has.
 
 #include "window/frm1.h"
 
