@@ -153,12 +153,12 @@ QStringList countFields(bool ok, double kazu, double ten) {
 
 // The row's fields; an empty string is an empty number.
 QStringList fields(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut,
-                   const RegionResult* region = nullptr) {
+                   const RegionCount* region = nullptr) {
     const bool ok = r.error.isEmpty();
     QStringList f = {printable(r.path), ok ? QString::number(r.width) : QString(),
                      ok ? QString::number(r.height) : QString()};
     if (o.regional()) {
-        const bool in = ok && region && region->error.isEmpty();
+        const bool in = ok && region && !region->outside;
         f << (region ? region->name : QString())
           << (in ? QString::number(region->pixels) : QString())
           << (in ? QString::number(region->nodata) : QString());
@@ -252,17 +252,6 @@ QString tsvField(QString s) {
     return s;
 }
 
-void measureRegions(FileResult& r, const QImage& read, const QImage& img, const Options& o,
-                    const Plan& plan) {
-    RegionPlan regions{o.regions, o.grid, o.excludes, o.nodata, o.rect};
-    std::vector<const RuleTable*> rules;
-    for (const auto& t : plan.rules) rules.push_back(t.get());
-    for (RegionCount& c : countRegions(read, img, regions, o.channel, rules))
-        r.regions.push_back(
-            {c.name, c.pixels, c.nodata, c.hist, std::move(c.rules),
-             c.outside ? QStringLiteral("the region holds no pixel of the picture") : QString()});
-}
-
 } // namespace
 
 FileResult measureFile(const QByteArray& path, const Options& o, const Plan& plan) {
@@ -295,7 +284,10 @@ FileResult measureFile(const QByteArray& path, const Options& o, const Plan& pla
     r.width = img.width();
     r.height = img.height();
     if (o.regional()) {
-        measureRegions(r, *loaded, img, o, plan);
+        std::vector<const RuleTable*> rules;
+        for (const auto& t : plan.rules) rules.push_back(t.get());
+        r.regions = countRegions(*loaded, img, {o.regions, o.grid, o.excludes, o.nodata, o.rect},
+                                 o.channel, rules);
     } else if (!plan.rules.empty()) {
         for (const auto& t : plan.rules) r.rules.push_back(countRule(img, *t, o.rect));
     } else if (plan.levels) {
@@ -342,12 +334,13 @@ QString headerLine(const Options& o) {
 QString resultLine(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut) {
     if (o.regional() && r.error.isEmpty()) { // a line a region, each with its own counts
         QStringList lines;
-        for (const RegionResult& region : r.regions) {
+        for (const RegionCount& region : r.regions) {
             FileResult one = r;
             one.regions.clear();
             one.hist = region.hist;
             one.rules = region.rules;
-            if (!region.error.isEmpty()) one.error = region.error;
+            if (region.outside)
+                one.error = QStringLiteral("the region holds no pixel of the picture");
             lines << resultLine(one, o, pooledCut, &region);
         }
         return lines.join(QLatin1Char('\n'));
@@ -356,7 +349,7 @@ QString resultLine(const FileResult& r, const Options& o, const std::optional<Cu
 }
 
 QString resultLine(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut,
-                   const RegionResult* region) {
+                   const RegionCount* region) {
     const QStringList f = fields(r, o, pooledCut, region);
     if (o.format == Options::Format::Jsonl) {
         // In column order; counts, ratios and percents as numbers (the ratio's six
@@ -472,8 +465,8 @@ int runBatch(const Options& o, Output& out, bool progress) {
             const bool more = !feed.ended();
             lock.unlock();
             if (!r.error.isEmpty()) status = 1;
-            for (const RegionResult& region : r.regions)
-                if (!region.error.isEmpty()) status = 1;
+            for (const RegionCount& region : r.regions)
+                if (region.outside) status = 1;
             if (r.reference) references.emplace_back(r.path, r.reference->pixels);
             if (o.pooled) {
                 // Written once every histogram is in: a row a file, its histogram only.

@@ -8,15 +8,6 @@
 
 #include <memory>
 
-// What one region of a file measured.
-struct RegionResult {
-    QString name;
-    std::uint64_t pixels = 0, nodata = 0; // its pixels in the picture, and those of no data
-    Histogram256 hist{};                  // the channel's densities of the others
-    std::vector<RuleCount> rules;         // or each rule's count of them
-    QString error;                        // empty when measured
-};
-
 // What one file measured, or why it could not be.
 struct FileResult {
     QByteArray path; // as the system gives it
@@ -27,7 +18,7 @@ struct FileResult {
     std::optional<Cut> cut;                   // the picture's own suggested cut
     std::optional<PixelScale> scale;          // for the areas, when asked
     std::optional<ReferenceRegion> reference; // the picture's reference object
-    std::vector<RegionResult> regions;        // with regions: a row each
+    std::vector<RegionCount> regions;         // with regions: a row each
     QString warning;                          // measured, but with a doubt
     QString error;                            // empty when measured
 };
@@ -48,7 +39,7 @@ QString headerLine(const Options& o);
 QString resultLine(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut = {});
 // One region's row (none: the file's failure).
 QString resultLine(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut,
-                   const RegionResult* region);
+                   const RegionCount* region);
 
 // Runs the whole batch, writing rows to out as soon as they and every row before
 // them are done; returns the exit status (0 all measured, 1 some failed, 3 the

@@ -52,10 +52,9 @@ void frm1::showScaleDialog() {
     if (lastScan) lastScan->scaled.reset();
     areasShown = false;
     picMain->clearGuides();
-    if (scaleSet && scaleSet->reference) { // this picture's reference, framed at once
-        const PictureScale here = scaleOfPicture(picMain->Image(), *scaleSet, std::nullopt);
-        if (here.reference) picMain->setGuides(frameOf(here.reference->box));
-    }
+    // This picture's reference, framed at once, as the dialog found it.
+    if (scaleSet && scaleSet->reference && dialog.referenceBox())
+        picMain->setGuides(frameOf(*dialog.referenceBox()));
     showAreas();
 }
 

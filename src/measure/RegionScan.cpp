@@ -38,25 +38,27 @@ Histogram256 frm1::scanRegions(const std::optional<QRect>& rect) {
     }
     regionRows = std::move(rows);
 
-    // The whole set's marks, counts and graph.
+    // The whole set's marks, and with a rule the graph's levels of its first
+    // quantity; the channel's densities are the set's count already.
     const Channel ch = selectedChannel();
     QImage mask;
     if (chk1->Value() == 1) mask = picMain->takeMarkMask(true);
-    Histogram256 hist{};
-    for (const PixelRun& run : all.runs()) {
-        const auto* p = reinterpret_cast<const QRgb*>(look.constScanLine(run.y));
-        uchar* m = mask.isNull() ? nullptr : mask.scanLine(run.y);
-        for (int x = run.x0; x < run.x1; ++x) {
-            bool in = false;
-            if (table) {
-                in = table->meets(p[x]);
-                if (const int l = ruleLevels->level(p[x]); l >= 0) ++hist[size_t(l)];
-            } else {
-                const int d = densityOf(qRed(p[x]), qGreen(p[x]), qBlue(p[x]), ch);
-                ++hist[size_t(d)];
-                in = d >= kara && d <= made;
+    Histogram256 hist = table ? Histogram256{} : whole.hist;
+    if (table || !mask.isNull()) {
+        for (const PixelRun& run : all.runs()) {
+            const auto* p = reinterpret_cast<const QRgb*>(look.constScanLine(run.y));
+            uchar* m = mask.isNull() ? nullptr : mask.scanLine(run.y);
+            for (int x = run.x0; x < run.x1; ++x) {
+                bool in;
+                if (table) {
+                    in = table->meets(p[x]);
+                    if (const int l = ruleLevels->level(p[x]); l >= 0) ++hist[size_t(l)];
+                } else {
+                    const int d = densityOf(qRed(p[x]), qGreen(p[x]), qBlue(p[x]), ch);
+                    in = d >= kara && d <= made;
+                }
+                if (m) m[x] = in ? 0xFF : 0;
             }
-            if (m) m[x] = in ? 0xFF : 0;
         }
     }
     if (!mask.isNull()) picMain->showMarks(std::move(mask), look.height());
@@ -66,7 +68,7 @@ Histogram256 frm1::scanRegions(const std::optional<QRect>& rect) {
         ten = double(whole.rules[0].total);
         ruleNoValue = whole.rules[0].noValue;
     } else {
-        const Folded f = fold(whole.hist, kara, made);
+        const Folded f = fold(hist, kara, made);
         dosu = f.dosu;
         kazu = f.kazu;
         ten = f.ten;

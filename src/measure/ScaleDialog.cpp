@@ -148,6 +148,7 @@ void ScaleDialog::reread() {
     for (QWidget* w : std::initializer_list<QWidget*>{referenceRule, referenceArea, referenceUnit})
         w->setEnabled(e.way == 2);
     m_source.reset();
+    m_referenceBox.reset();
     ScaleSource s;
     QString words;
     const auto shown = areaUnitNamed(e.shownUnit);
@@ -202,6 +203,7 @@ void ScaleDialog::reread() {
             s.areaUnit = shown ? *shown : s.referenceArea->unit;
             // This picture's reference, as the next scan will find it.
             const PictureScale here = scaleOfPicture(m_context.picture, s, std::nullopt);
+            if (here.reference) m_referenceBox = here.reference->box;
             if (here.fault == ScaleFault::NoReference)
                 words = QStringLiteral("この画像には基準物が見つかりません");
             else if (here.fault == ScaleFault::ReferenceOnEdge)

@@ -41,6 +41,8 @@ class ScaleDialog : public QDialog {
     // cannot be read.
     std::optional<ScaleSource> source() const { return m_source; }
     ScaleEntries entries() const;
+    // This picture's reference as the entries find it, to be framed; none without one.
+    std::optional<QRect> referenceBox() const { return m_referenceBox; }
     Outcome outcome() const { return m_outcome; }
 
     QRadioButton* byArea = nullptr;
@@ -66,6 +68,7 @@ class ScaleDialog : public QDialog {
     void finish(Outcome outcome);
     ScaleContext m_context;
     std::optional<ScaleSource> m_source;
+    std::optional<QRect> m_referenceBox;
     QString m_compiledText; // the reference's rule as last compiled
     std::shared_ptr<const RuleTable> m_compiled;
     Outcome m_outcome = Outcome::Cancelled;

@@ -60,15 +60,9 @@ QRect BoxOverlays::clearGuides() {
 }
 
 void BoxOverlays::drawGuides(QImage& onto, QPoint origin, int k, std::span<const QLine> lines) {
-    const int w = (onto.width() + k - 1) / k, h = (onto.height() + k - 1) / k;
-    for (const QLine& line : lines) {
-        const QLine l = line.translated(-origin);
-        plot::thinLine(w, h, l.x1(), l.y1(), l.x2(), l.y2(), false, [&](int x, int y) {
-            for (int j = y * k; j < std::min(onto.height(), (y + 1) * k); ++j)
-                std::fill_n(reinterpret_cast<QRgb*>(onto.scanLine(j)) + x * k,
-                            std::min(onto.width(), (x + 1) * k) - x * k, kGuide);
-        });
-    }
+    std::vector<Outline> solid;
+    for (const QLine& l : lines) solid.push_back({l, kGuide});
+    drawRegions(onto, origin, k, solid, {}, [](QPoint p) { return p; });
 }
 
 QImage BoxOverlays::takeMask(QSize size, bool cleared) {
