@@ -22,23 +22,6 @@
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString out, err;
-};
-
-Run measure(const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    p.start(QStringLiteral(MEASURE_BINARY), args);
-    p.waitForStarted();
-    if (!input.isEmpty()) p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
 // Runs the program with arguments given as bytes (names need not be UTF-8).
 Run measureBytes(const QByteArrayList& args) {
     QStringList hex = {QStringLiteral("-c"),
@@ -52,28 +35,6 @@ Run measureBytes(const QByteArrayList& args) {
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
-}
-
-// The rows of CSV or TSV output, read by Python's csv module: CSV as RFC 4180
-// has it, TSV without quoting. Line breaks inside fields are kept as they are.
-QList<QStringList> tableRows(const QString& out, char separator) {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import csv,io,json,sys\n"
-                            "tsv = sys.argv[1] == '\\t'\n"
-                            "text = io.TextIOWrapper(sys.stdin.buffer, 'utf-8', newline='')\n"
-                            "rows = csv.reader(text, delimiter=sys.argv[1],\n"
-                            "    quoting=csv.QUOTE_NONE if tsv else csv.QUOTE_MINIMAL)\n"
-                            "print(json.dumps(list(rows)))"),
-             QString(QLatin1Char(separator))});
-    p.write(out.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished();
-    QList<QStringList> rows;
-    for (const auto& r : QJsonDocument::fromJson(p.readAllStandardOutput()).array())
-        rows << r.toVariant().toStringList();
-    return rows;
 }
 
 // The bytes a printed path names: \xHH is a byte, \\ a backslash, and in TSV
@@ -97,13 +58,6 @@ QByteArray nameBytes(const QString& printed, bool tsv = false) {
         }
     }
     return out;
-}
-
-QList<QJsonObject> jsonRows(const QString& out) {
-    QList<QJsonObject> rows;
-    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        rows << QJsonDocument::fromJson(line.toUtf8()).object();
-    return rows;
 }
 
 struct Setup {

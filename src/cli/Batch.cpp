@@ -96,6 +96,7 @@ QStringList columns(const Options& o) {
     if (o.histogram == 256)
         for (int d = 0; d < 256; ++d) c << QStringLiteral("d%1").arg(d);
     c << QStringLiteral("error");
+    if (o.recipeGiven) c << QStringLiteral("recipe");
     return c;
 }
 
@@ -226,6 +227,7 @@ QStringList fields(const FileResult& r, const Options& o, const std::optional<Cu
     if (o.histogram == 256)
         for (auto n : r.hist) f << (ok ? QString::number(n) : QString());
     f << r.error;
+    if (o.recipeGiven) f << o.digest;
     return f;
 }
 
@@ -368,7 +370,7 @@ QString resultLine(const FileResult& r, const Options& o, const std::optional<Cu
                               k == QLatin1String("area_unit") || k == QLatin1String("scale") ||
                               k == QLatin1String("ref_box") || k == QLatin1String("warning") ||
                               k == QLatin1String("region") || k == QLatin1String("error") ||
-                              !number.match(v).hasMatch();
+                              k == QLatin1String("recipe") || !number.match(v).hasMatch();
             const QString value = v.isEmpty() ? QStringLiteral("null") : text ? jsonString(v) : v;
             members << jsonString(k) + QLatin1Char(':') + value;
         }

@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -11,6 +12,20 @@ bool number(const QString& s, int lo, int hi, int* out) {
     if (!ok || v < lo || v > hi) return false;
     *out = v;
     return true;
+}
+
+// The recipe's settings an option of the command line replaces: its own, and those
+// that cannot go with it.
+QStringList replacedBy(const QString& option) {
+    const QStringList counted{QStringLiteral("channel"), QStringLiteral("rule"),
+                              QStringLiteral("where"), QStringLiteral("auto"),
+                              QStringLiteral("auto-pooled")};
+    const QStringList scaled{QStringLiteral("scale"), QStringLiteral("known-area"),
+                             QStringLiteral("reference"), QStringLiteral("reference-area")};
+    if (option == QLatin1String("channel")) return counted;
+    if (counted.contains(option)) return counted + QStringList{QStringLiteral("range")};
+    if (scaled.contains(option)) return scaled;
+    return {option};
 }
 
 } // namespace
@@ -85,6 +100,14 @@ QString usageText() {
         "  --rect X0,Y0,X1,Y1   corners as dragged, ordered, right and bottom outside;\n"
         "                       clipped to the picture: only its pixels are counted\n"
         "  --histogram[=52|256] add the 52 bin counts (default) or the 256 counts\n"
+        "  --recipe FILE        the settings of a recipe (TOML, keys named as these\n"
+        "                       options without --, as --print-recipe writes it);\n"
+        "                       an option given here replaces the recipe's, and\n"
+        "                       those that cannot go with it; rows add recipe, the\n"
+        "                       first 8 hex digits of the SHA-256 of the recipe of\n"
+        "                       the settings measured\n"
+        "  --print-recipe       print the recipe of the settings given and measure\n"
+        "                       nothing\n"
         "\n"
         "Regions (a pixel belongs to a shape when its centre lies inside it):\n"
         "  --regions FILE       a CSV of name,shape[,exclude]; a shape is X0,Y0,X1,Y1\n"
@@ -132,212 +155,282 @@ QString usageText() {
         "first failed write and says why; the rows written before it are whole).\n");
 }
 
-std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) {
+std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* error) {
     Options o;
     auto fail = [error](const QString& text) -> std::optional<Options> {
         if (error) *error = text;
         return std::nullopt;
     };
     bool onlyPaths = false, channelGiven = false;
-    QStringList rangeTexts;
+    QList<std::pair<QString, QString>> rangeTexts; // with where each was given
     std::optional<Rule> presetRule;
     Rule where;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        QString arg = QString::fromLocal8Bit(args[i]);
-        if (onlyPaths || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
-            o.paths << args[i];
-            continue;
-        }
-        if (arg == QLatin1String("--")) {
-            onlyPaths = true;
-            continue;
-        }
-        // --name=value and --name value
-        QByteArray rawValue; // a file name stays as its bytes
-        bool inlineValue = false;
-        if (arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('='))) {
-            rawValue = args[i].mid(args[i].indexOf('=') + 1);
-            arg = arg.section(QLatin1Char('='), 0, 0);
-            inlineValue = true;
-        }
-        const QString value = QString::fromLocal8Bit(rawValue);
-        auto takeRaw = [&](QByteArray* out) {
-            if (inlineValue) return *out = rawValue, true;
-            if (i + 1 >= args.size()) return false;
-            *out = args[++i];
-            return true;
+    Recipe measured; // the settings as given, written back by --print-recipe
+    // Reads options; a recipe's settings name their file and line when wrong.
+    auto readArgs = [&](const QByteArrayList& args, const QString& origin,
+                        bool fromRecipe) -> bool {
+        auto bad = [&](const QString& text) {
+            if (error) *error = origin + text;
+            return false;
         };
-        auto take = [&](QString* out) {
-            QByteArray raw;
-            if (!takeRaw(&raw)) return false;
-            *out = QString::fromLocal8Bit(raw);
-            return true;
-        };
-        QString v;
-        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
-            o.help = true;
-        } else if (arg == QLatin1String("--version")) {
-            o.version = true;
-        } else if (arg == QLatin1String("-r") || arg == QLatin1String("--recursive")) {
-            o.recursive = true;
-        } else if (arg == QLatin1String("-0") || arg == QLatin1String("--null")) {
-            o.nulSeparated = true;
-        } else if (arg == QLatin1String("--files-from")) {
-            if (!takeRaw(&o.filesFrom)) return fail(QStringLiteral("--files-from needs a file"));
-        } else if (arg == QLatin1String("--channel")) {
-            channelGiven = true;
-            if (!take(&v))
-                return fail(QStringLiteral("--channel needs avg, red, green, blue or a quantity"));
-            if (v == QLatin1String("avg") || v == QLatin1String("average"))
-                o.channel = Channel::Average;
-            else if (v == QLatin1String("red"))
-                o.channel = Channel::Red;
-            else if (v == QLatin1String("green"))
-                o.channel = Channel::Green;
-            else if (v == QLatin1String("blue"))
-                o.channel = Channel::Blue;
-            else if (const auto q = quantityNamed(v))
-                o.quantity = *q;
-            else
-                return fail(QStringLiteral("--channel: '%1' is not avg, red, green, blue or a "
-                                           "quantity (see --help)")
-                                .arg(v));
-        } else if (arg == QLatin1String("--range")) {
-            if (!take(&v)) return fail(QStringLiteral("--range needs LO-HI"));
-            rangeTexts << v; // read once the channel or quantity is known
-        } else if (arg == QLatin1String("--rect")) {
-            if (!take(&v)) return fail(QStringLiteral("--rect needs X0,Y0,X1,Y1"));
-            const QStringList p = v.split(QLatin1Char(','));
-            std::array<int, 4> c{};
-            bool ok = p.size() == 4;
-            for (int k = 0; ok && k < 4; ++k)
-                ok = number(p[k].trimmed(), -32768, 32767, &c[size_t(k)]);
-            if (!ok)
-                return fail(
-                    QStringLiteral("--rect: '%1' is not four whole numbers X0,Y0,X1,Y1").arg(v));
-            const int x0 = std::min(c[0], c[2]), x1 = std::max(c[0], c[2]);
-            const int y0 = std::min(c[1], c[3]), y1 = std::max(c[1], c[3]);
-            o.rect = QRect(x0, y0, x1 - x0, y1 - y0);
-        } else if (arg == QLatin1String("--histogram")) {
-            if (!inlineValue)
-                o.histogram = 52;
-            else if (value == QLatin1String("52") || value == QLatin1String("256"))
-                o.histogram = value.toInt();
-            else
-                return fail(QStringLiteral("--histogram: '%1' is not 52 or 256").arg(value));
-        } else if (arg == QLatin1String("--format")) {
-            if (!take(&v)) return fail(QStringLiteral("--format needs csv, tsv or jsonl"));
-            if (v == QLatin1String("csv"))
-                o.format = Options::Format::Csv;
-            else if (v == QLatin1String("tsv"))
-                o.format = Options::Format::Tsv;
-            else if (v == QLatin1String("jsonl"))
-                o.format = Options::Format::Jsonl;
-            else
-                return fail(QStringLiteral("--format: '%1' is not csv, tsv or jsonl").arg(v));
-        } else if (arg == QLatin1String("-j") || arg == QLatin1String("--jobs")) {
-            if (!take(&v) || !number(v, 1, 1024, &o.jobs))
-                return fail(QStringLiteral("--jobs needs a whole number from 1 to 1024"));
-        } else if (arg == QLatin1String("--shard")) {
-            const QRegularExpression re(QStringLiteral("^(\\d+)/(\\d+)$"));
-            if (!take(&v)) return fail(QStringLiteral("--shard needs K/N"));
-            const auto m = re.match(v);
-            int k = 0, n = 0;
-            if (!m.hasMatch() || !number(m.captured(2), 1, 1 << 30, &n) ||
-                !number(m.captured(1), 1, n, &k))
-                return fail(QStringLiteral("--shard: '%1' is not K/N with 1 <= K <= N").arg(v));
-            o.shardIndex = k - 1;
-            o.shardCount = n;
-        } else if (arg == QLatin1String("--rule")) {
-            if (!take(&v)) return fail(QStringLiteral("--rule needs a name"));
-            const auto preset = Rule::preset(v);
-            if (!preset)
-                return fail(QStringLiteral("--rule: '%1' is not canopeo or a quantity").arg(v));
-            presetRule = *preset;
-        } else if (arg == QLatin1String("--where")) {
-            if (!take(&v)) return fail(QStringLiteral("--where needs a condition"));
-            QString why;
-            const auto r = Rule::parse(v, &why);
-            if (!r) return fail(QStringLiteral("--where: %1").arg(why));
-            for (const Condition& c : r->conditions) where.conditions.push_back(c);
-        } else if (arg == QLatin1String("--auto") || arg == QLatin1String("--auto-pooled")) {
-            if (!take(&v)) return fail(QStringLiteral("%1 needs otsu or triangle").arg(arg));
-            if (v == QLatin1String("otsu"))
-                o.autoCut = Options::Auto::Otsu;
-            else if (v == QLatin1String("triangle"))
-                o.autoCut = Options::Auto::Triangle;
-            else
-                return fail(QStringLiteral("%1: '%2' is not otsu or triangle").arg(arg, v));
-            o.pooled = arg == QLatin1String("--auto-pooled");
-        } else if (arg == QLatin1String("--scale")) {
-            if (!take(&v) || !(o.scale = parseScale(v)))
-                return fail(
-                    QStringLiteral("--scale: '%1' is not PIXELS/UNIT, as 118.11/cm").arg(v));
-        } else if (arg == QLatin1String("--known-area")) {
-            if (!take(&v) || !(o.knownArea = parseArea(v)))
-                return fail(QStringLiteral("--known-area: '%1' is not an area, as 25km2").arg(v));
-        } else if (arg == QLatin1String("--reference")) {
-            QString why;
-            if (!take(&v)) return fail(QStringLiteral("--reference needs a rule"));
-            const auto preset = Rule::preset(v);
-            o.reference = preset ? preset : Rule::parse(v, &why);
-            if (!o.reference) return fail(QStringLiteral("--reference: %1").arg(why));
-        } else if (arg == QLatin1String("--reference-area")) {
-            if (!take(&v) || !(o.referenceArea = parseArea(v)))
-                return fail(
-                    QStringLiteral("--reference-area: '%1' is not an area, as 4cm2").arg(v));
-        } else if (arg == QLatin1String("--area-unit")) {
-            if (!take(&v) || !(o.areaUnit = areaUnitNamed(v)))
-                return fail(QStringLiteral("--area-unit: '%1' is not mm2, cm2, m2, ha, km2, in2, "
-                                           "ft2 or acre")
-                                .arg(v));
-        } else if (arg == QLatin1String("--regions")) {
-            QByteArray name;
-            if (!takeRaw(&name)) return fail(QStringLiteral("--regions needs a FILE"));
-            QFile f(QString::fromLocal8Bit(name));
-            if (!f.open(QIODevice::ReadOnly))
-                return fail(QStringLiteral("--regions: cannot read %1: %2")
-                                .arg(QString::fromLocal8Bit(name), f.errorString()));
-            QString why;
-            const auto read = parseRegionFile(f.read(64 << 20), &why);
-            if (!read)
-                return fail(
-                    QStringLiteral("--regions: %1: %2").arg(QString::fromLocal8Bit(name), why));
-            o.regions.insert(o.regions.end(), read->begin(), read->end());
-        } else if (arg == QLatin1String("--grid")) {
-            if (!take(&v) || !(o.grid = parseGrid(v)))
-                return fail(QStringLiteral("--grid: '%1' is not COLSxROWS or COLSxROWS:MARGIN "
-                                           "with at most %2 cells")
-                                .arg(v)
-                                .arg(kMaxRegions));
-        } else if (arg == QLatin1String("--exclude")) {
-            QString why = QStringLiteral("it needs a SHAPE");
-            const auto shape = take(&v) ? parseShape(v, &why) : std::nullopt;
-            if (!shape) return fail(QStringLiteral("--exclude: '%1': %2").arg(v, why));
-            o.excludes.push_back(*shape);
-        } else if (arg == QLatin1String("--nodata")) {
-            if (!take(&v) || !(o.nodata = parseNoData(v)))
-                return fail(QStringLiteral("--nodata: '%1' is not alpha, #RRGGBB or R,G,B").arg(v));
-        } else if (arg == QLatin1String("--progress")) {
-            o.progress = true;
-        } else if (arg == QLatin1String("--quiet") || arg == QLatin1String("-q")) {
-            o.progress = false;
-        } else {
-            return fail(QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(args[i])));
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            QString arg = QString::fromLocal8Bit(args[i]);
+            if (onlyPaths || !arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("-")) {
+                if (fromRecipe) return bad(QStringLiteral("'%1' is not a setting").arg(arg));
+                o.paths << args[i];
+                continue;
+            }
+            if (arg == QLatin1String("--")) {
+                onlyPaths = true;
+                continue;
+            }
+            // --name=value and --name value
+            QByteArray rawValue; // a file name stays as its bytes
+            bool inlineValue = false;
+            if (arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('='))) {
+                rawValue = args[i].mid(args[i].indexOf('=') + 1);
+                arg = arg.section(QLatin1Char('='), 0, 0);
+                inlineValue = true;
+            }
+            const QString value = QString::fromLocal8Bit(rawValue);
+            auto takeRaw = [&](QByteArray* out) {
+                if (inlineValue) return *out = rawValue, true;
+                if (i + 1 >= args.size()) return false;
+                *out = args[++i];
+                return true;
+            };
+            auto take = [&](QString* out) {
+                QByteArray raw;
+                if (!takeRaw(&raw)) return false;
+                *out = QString::fromLocal8Bit(raw);
+                return true;
+            };
+            QString v;
+            if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+                o.help = true;
+            } else if (arg == QLatin1String("--version")) {
+                o.version = true;
+            } else if (arg == QLatin1String("-r") || arg == QLatin1String("--recursive")) {
+                o.recursive = true;
+            } else if (arg == QLatin1String("-0") || arg == QLatin1String("--null")) {
+                o.nulSeparated = true;
+            } else if (arg == QLatin1String("--files-from")) {
+                if (!takeRaw(&o.filesFrom)) return bad(QStringLiteral("--files-from needs a file"));
+            } else if (arg == QLatin1String("--channel")) {
+                channelGiven = true;
+                if (!take(&v))
+                    return bad(
+                        QStringLiteral("--channel needs avg, red, green, blue or a quantity"));
+                if (v == QLatin1String("avg") || v == QLatin1String("average"))
+                    o.channel = Channel::Average;
+                else if (v == QLatin1String("red"))
+                    o.channel = Channel::Red;
+                else if (v == QLatin1String("green"))
+                    o.channel = Channel::Green;
+                else if (v == QLatin1String("blue"))
+                    o.channel = Channel::Blue;
+                else if (const auto q = quantityNamed(v))
+                    o.quantity = *q;
+                else
+                    return bad(QStringLiteral("--channel: '%1' is not avg, red, green, blue or a "
+                                              "quantity (see --help)")
+                                   .arg(v));
+            } else if (arg == QLatin1String("--range")) {
+                if (!take(&v)) return bad(QStringLiteral("--range needs LO-HI"));
+                rangeTexts.append({v, origin}); // read once the channel or quantity is known
+            } else if (arg == QLatin1String("--rect")) {
+                if (!take(&v)) return bad(QStringLiteral("--rect needs X0,Y0,X1,Y1"));
+                const QStringList p = v.split(QLatin1Char(','));
+                std::array<int, 4> c{};
+                bool ok = p.size() == 4;
+                for (int k = 0; ok && k < 4; ++k)
+                    ok = number(p[k].trimmed(), -32768, 32767, &c[size_t(k)]);
+                if (!ok)
+                    return bad(QStringLiteral("--rect: '%1' is not four whole numbers X0,Y0,X1,Y1")
+                                   .arg(v));
+                const int x0 = std::min(c[0], c[2]), x1 = std::max(c[0], c[2]);
+                const int y0 = std::min(c[1], c[3]), y1 = std::max(c[1], c[3]);
+                o.rect = QRect(x0, y0, x1 - x0, y1 - y0);
+            } else if (arg == QLatin1String("--histogram")) {
+                if (!inlineValue)
+                    o.histogram = 52;
+                else if (value == QLatin1String("52") || value == QLatin1String("256"))
+                    o.histogram = value.toInt();
+                else
+                    return bad(QStringLiteral("--histogram: '%1' is not 52 or 256").arg(value));
+            } else if (arg == QLatin1String("--format")) {
+                if (!take(&v)) return bad(QStringLiteral("--format needs csv, tsv or jsonl"));
+                if (v == QLatin1String("csv"))
+                    o.format = Options::Format::Csv;
+                else if (v == QLatin1String("tsv"))
+                    o.format = Options::Format::Tsv;
+                else if (v == QLatin1String("jsonl"))
+                    o.format = Options::Format::Jsonl;
+                else
+                    return bad(QStringLiteral("--format: '%1' is not csv, tsv or jsonl").arg(v));
+            } else if (arg == QLatin1String("-j") || arg == QLatin1String("--jobs")) {
+                if (!take(&v) || !number(v, 1, 1024, &o.jobs))
+                    return bad(QStringLiteral("--jobs needs a whole number from 1 to 1024"));
+            } else if (arg == QLatin1String("--shard")) {
+                const QRegularExpression re(QStringLiteral("^(\\d+)/(\\d+)$"));
+                if (!take(&v)) return bad(QStringLiteral("--shard needs K/N"));
+                const auto m = re.match(v);
+                int k = 0, n = 0;
+                if (!m.hasMatch() || !number(m.captured(2), 1, 1 << 30, &n) ||
+                    !number(m.captured(1), 1, n, &k))
+                    return bad(QStringLiteral("--shard: '%1' is not K/N with 1 <= K <= N").arg(v));
+                o.shardIndex = k - 1;
+                o.shardCount = n;
+            } else if (arg == QLatin1String("--rule")) {
+                if (!take(&v)) return bad(QStringLiteral("--rule needs a name"));
+                const auto preset = Rule::preset(v);
+                if (!preset)
+                    return bad(QStringLiteral("--rule: '%1' is not canopeo or a quantity").arg(v));
+                presetRule = *preset;
+            } else if (arg == QLatin1String("--where")) {
+                if (!take(&v)) return bad(QStringLiteral("--where needs a condition"));
+                QString why;
+                const auto r = Rule::parse(v, &why);
+                if (!r) return bad(QStringLiteral("--where: %1").arg(why));
+                for (const Condition& c : r->conditions) where.conditions.push_back(c);
+            } else if (arg == QLatin1String("--auto") || arg == QLatin1String("--auto-pooled")) {
+                if (!take(&v)) return bad(QStringLiteral("%1 needs otsu or triangle").arg(arg));
+                if (v == QLatin1String("otsu"))
+                    o.autoCut = Options::Auto::Otsu;
+                else if (v == QLatin1String("triangle"))
+                    o.autoCut = Options::Auto::Triangle;
+                else
+                    return bad(QStringLiteral("%1: '%2' is not otsu or triangle").arg(arg, v));
+                o.pooled = arg == QLatin1String("--auto-pooled");
+            } else if (arg == QLatin1String("--scale")) {
+                if (!take(&v) || !(o.scale = parseScale(v)))
+                    return bad(
+                        QStringLiteral("--scale: '%1' is not PIXELS/UNIT, as 118.11/cm").arg(v));
+            } else if (arg == QLatin1String("--known-area")) {
+                if (!take(&v) || !(o.knownArea = parseArea(v)))
+                    return bad(
+                        QStringLiteral("--known-area: '%1' is not an area, as 25km2").arg(v));
+            } else if (arg == QLatin1String("--reference")) {
+                QString why;
+                if (!take(&v)) return bad(QStringLiteral("--reference needs a rule"));
+                const auto preset = Rule::preset(v);
+                o.reference = preset ? preset : Rule::parse(v, &why);
+                if (!o.reference) return bad(QStringLiteral("--reference: %1").arg(why));
+            } else if (arg == QLatin1String("--reference-area")) {
+                if (!take(&v) || !(o.referenceArea = parseArea(v)))
+                    return bad(
+                        QStringLiteral("--reference-area: '%1' is not an area, as 4cm2").arg(v));
+            } else if (arg == QLatin1String("--area-unit")) {
+                if (!take(&v) || !(o.areaUnit = areaUnitNamed(v)))
+                    return bad(
+                        QStringLiteral("--area-unit: '%1' is not mm2, cm2, m2, ha, km2, in2, "
+                                       "ft2 or acre")
+                            .arg(v));
+            } else if (arg == QLatin1String("--regions")) {
+                QByteArray name;
+                if (!takeRaw(&name)) return bad(QStringLiteral("--regions needs a FILE"));
+                QFile f(QString::fromLocal8Bit(name));
+                if (!f.open(QIODevice::ReadOnly))
+                    return bad(QStringLiteral("--regions: cannot read %1: %2")
+                                   .arg(QString::fromLocal8Bit(name), f.errorString()));
+                QString why;
+                const auto read = parseRegionFile(f.read(64 << 20), &why);
+                if (!read)
+                    return bad(
+                        QStringLiteral("--regions: %1: %2").arg(QString::fromLocal8Bit(name), why));
+                o.regions.insert(o.regions.end(), read->begin(), read->end());
+            } else if (arg == QLatin1String("--grid")) {
+                if (!take(&v) || !(o.grid = parseGrid(v)))
+                    return bad(QStringLiteral("--grid: '%1' is not COLSxROWS or COLSxROWS:MARGIN "
+                                              "with at most %2 cells")
+                                   .arg(v)
+                                   .arg(kMaxRegions));
+            } else if (arg == QLatin1String("--exclude")) {
+                QString why = QStringLiteral("it needs a SHAPE");
+                const auto shape = take(&v) ? parseShape(v, &why) : std::nullopt;
+                if (!shape) return bad(QStringLiteral("--exclude: '%1': %2").arg(v, why));
+                o.excludes.push_back(*shape);
+            } else if (arg == QLatin1String("--nodata")) {
+                if (!take(&v) || !(o.nodata = parseNoData(v)))
+                    return bad(
+                        QStringLiteral("--nodata: '%1' is not alpha, #RRGGBB or R,G,B").arg(v));
+            } else if (arg == QLatin1String("--recipe") && !fromRecipe) {
+                if (!takeRaw(&o.recipeFile)) return bad(QStringLiteral("--recipe needs a FILE"));
+            } else if (arg == QLatin1String("--print-recipe")) {
+                o.printRecipe = true;
+            } else if (arg == QLatin1String("--progress")) {
+                o.progress = true;
+            } else if (arg == QLatin1String("--quiet") || arg == QLatin1String("-q")) {
+                o.progress = false;
+            } else {
+                return bad(
+                    QStringLiteral("unknown option '%1'").arg(QString::fromLocal8Bit(args[i])));
+            }
+            if (inlineValue && arg != QLatin1String("--histogram") &&
+                arg != QLatin1String("--files-from") && arg != QLatin1String("--channel") &&
+                arg != QLatin1String("--range") && arg != QLatin1String("--rect") &&
+                arg != QLatin1String("--format") && arg != QLatin1String("--jobs") &&
+                arg != QLatin1String("--shard") && arg != QLatin1String("--rule") &&
+                arg != QLatin1String("--where") && arg != QLatin1String("--auto") &&
+                arg != QLatin1String("--auto-pooled") && arg != QLatin1String("--scale") &&
+                arg != QLatin1String("--known-area") && arg != QLatin1String("--reference") &&
+                arg != QLatin1String("--reference-area") && arg != QLatin1String("--area-unit") &&
+                arg != QLatin1String("--regions") && arg != QLatin1String("--grid") &&
+                arg != QLatin1String("--exclude") && arg != QLatin1String("--nodata") &&
+                arg != QLatin1String("--recipe"))
+                return bad(QStringLiteral("%1 takes no value").arg(arg));
+            const QString key = arg.mid(2);
+            if (recipeKeys().contains(key)) {
+                if (key == QLatin1String("rect"))
+                    v = QStringLiteral("%1,%2,%3,%4")
+                            .arg(o.rect->left())
+                            .arg(o.rect->top())
+                            .arg(o.rect->left() + o.rect->width())
+                            .arg(o.rect->top() + o.rect->height());
+                if (key.startsWith(QLatin1String("auto"))) // the last of the two holds
+                    measured.remove(QStringLiteral("auto")),
+                        measured.remove(QStringLiteral("auto-pooled"));
+                measured.add(key, v);
+            }
         }
-        if (inlineValue && arg != QLatin1String("--histogram") &&
-            arg != QLatin1String("--files-from") && arg != QLatin1String("--channel") &&
-            arg != QLatin1String("--range") && arg != QLatin1String("--rect") &&
-            arg != QLatin1String("--format") && arg != QLatin1String("--jobs") &&
-            arg != QLatin1String("--shard") && arg != QLatin1String("--rule") &&
-            arg != QLatin1String("--where") && arg != QLatin1String("--auto") &&
-            arg != QLatin1String("--auto-pooled") && arg != QLatin1String("--scale") &&
-            arg != QLatin1String("--known-area") && arg != QLatin1String("--reference") &&
-            arg != QLatin1String("--reference-area") && arg != QLatin1String("--area-unit") &&
-            arg != QLatin1String("--regions") && arg != QLatin1String("--grid") &&
-            arg != QLatin1String("--exclude") && arg != QLatin1String("--nodata"))
-            return fail(QStringLiteral("%1 takes no value").arg(arg));
+        return true;
+    };
+    // A recipe's settings first, less those the command line gives itself.
+    QStringList given;
+    QByteArray recipeName;
+    for (qsizetype i = 0; i < cliArgs.size() && cliArgs[i] != "--"; ++i) {
+        if (!cliArgs[i].startsWith("--")) continue;
+        const qsizetype eq = cliArgs[i].indexOf('=');
+        const QString name = QString::fromLocal8Bit(cliArgs[i].mid(2, eq < 0 ? -1 : eq - 2));
+        given << name;
+        if (name == QLatin1String("recipe"))
+            recipeName = eq < 0 ? cliArgs.value(i + 1) : cliArgs[i].mid(eq + 1);
     }
+    if (given.contains(QLatin1String("recipe"))) {
+        if (recipeName.isEmpty()) return fail(QStringLiteral("--recipe needs a FILE"));
+        const QString file = QString::fromLocal8Bit(recipeName);
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("--recipe: cannot read %1: %2").arg(file, f.errorString()));
+        QString why;
+        const auto recipe = parseRecipe(f.read(64 << 20), QFileInfo(file).absolutePath(), &why);
+        if (!recipe) return fail(QStringLiteral("%1: %2").arg(file, why));
+        QStringList replaced;
+        for (const QString& name : given) replaced << replacedBy(name);
+        for (const RecipeSetting& s : recipe->settings) {
+            if (replaced.contains(s.key)) continue;
+            for (const QString& v : s.values)
+                if (!readArgs({QStringLiteral("--%1=%2").arg(s.key, v).toLocal8Bit()},
+                              QStringLiteral("%1: line %2: ").arg(file).arg(s.line), true))
+                    return std::nullopt;
+        }
+        if (!replaced.contains(QLatin1String("regions"))) o.regions = recipe->regions;
+        o.recipeGiven = true;
+    }
+    if (!readArgs(cliArgs, QString(), false)) return std::nullopt;
+    measured.regions = o.regions;
+    o.recipe = measured;
+    o.digest = recipeDigest(measured);
     // A rule: a preset's conditions, then those of each --where.
     if (presetRule || !where.conditions.empty()) {
         Rule rule = presetRule.value_or(Rule{});
@@ -359,21 +452,26 @@ std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) 
     static const QRegularExpression channelRange(QStringLiteral("^(\\d+)-(\\d+)$"));
     static const QRegularExpression quantityRange(
         QStringLiteral("^\\s*(-?[0-9.]+)\\s*-\\s*(-?[0-9.]+)\\s*$"));
-    for (const QString& v : rangeTexts) {
+    for (const auto& [v, origin] : rangeTexts) {
+        auto failAt = [&](const QString& text) -> std::optional<Options> {
+            if (error) *error = origin + text;
+            return std::nullopt;
+        };
         if (o.quantity) {
             const auto m = quantityRange.match(v);
             const auto lo = m.hasMatch() ? Decimal::parse(m.captured(1)) : std::nullopt;
             const auto hi = m.hasMatch() ? Decimal::parse(m.captured(2)) : std::nullopt;
             if (!lo || !hi || lo->toDouble() > hi->toDouble())
-                return fail(QStringLiteral("--range: '%1' is not LO-HI with LO <= HI in %2's units")
-                                .arg(v, QLatin1String(infoOf(*o.quantity).name)));
+                return failAt(
+                    QStringLiteral("--range: '%1' is not LO-HI with LO <= HI in %2's units")
+                        .arg(v, QLatin1String(infoOf(*o.quantity).name)));
             o.quantityRanges.emplace_back(*lo, *hi);
         } else {
             int lo = 0, hi = 0;
             const auto m = channelRange.match(v);
             if (!m.hasMatch() || !number(m.captured(1), 0, 255, &lo) ||
                 !number(m.captured(2), 0, 255, &hi) || lo > hi)
-                return fail(
+                return failAt(
                     QStringLiteral("--range: '%1' is not LO-HI with 0 <= LO <= HI <= 255").arg(v));
             o.ranges.emplace_back(lo, hi);
         }
@@ -396,7 +494,7 @@ std::optional<Options> parseOptions(const QByteArrayList& args, QString* error) 
         return fail(QStringLiteral("--auto and --auto-pooled cut whole pictures, not regions"));
     if (o.areaUnit && !o.areas())
         return fail(QStringLiteral("--area-unit needs --scale, --known-area or --reference"));
-    if (!o.help && !o.version && o.paths.isEmpty() && o.filesFrom.isEmpty())
+    if (!o.help && !o.version && !o.printRecipe && o.paths.isEmpty() && o.filesFrom.isEmpty())
         return fail(QStringLiteral("no PATH given"));
     return o;
 }

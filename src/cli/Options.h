@@ -1,6 +1,7 @@
 #pragma once
 // The command line of pixanta-measure.
 
+#include "core/Recipe.h"
 #include "core/Reference.h"
 #include "core/Region.h"
 #include "core/Rule.h"
@@ -51,6 +52,13 @@ struct Options {
     int jobs = 0; // 0: every core
     int shardIndex = 0, shardCount = 1;
     std::optional<bool> progress; // forced on or off; else on when standard error is a terminal
+    // A recipe: its settings measured unless an option replaces them; then every
+    // row names the settings measured by their digest.
+    QByteArray recipeFile;
+    bool recipeGiven = false;
+    bool printRecipe = false; // print the settings as a recipe, measure nothing
+    Recipe recipe;            // the settings measured, however given
+    QString digest;           // recipeDigest(recipe)
     bool help = false, version = false;
 };
 

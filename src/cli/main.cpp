@@ -32,12 +32,14 @@ int main(int argc, char** argv) {
     bool written = true;
     if (options->help) written = out.write(usageText().toUtf8());
     if (options->version) written = out.write("pixanta-measure " PIXANTA_VERSION "\n");
+    if (options->printRecipe && !options->help && !options->version)
+        written = out.write(recipeText(options->recipe));
     if (!written) {
         std::fprintf(stderr, "pixanta-measure: cannot write the output: %s\n",
                      qPrintable(out.reason()));
         return 3;
     }
-    if (options->help || options->version) return 0;
+    if (options->help || options->version || options->printRecipe) return 0;
     const bool progress = options->progress.value_or(isatty(STDERR_FILENO) != 0);
     return runBatch(*options, out, progress);
 }

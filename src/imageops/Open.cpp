@@ -5,16 +5,26 @@
 
 #include <QFileInfo>
 
+namespace {
+bool isRecipeName(const QString& path) {
+    return path.endsWith(QLatin1String(".toml"), Qt::CaseInsensitive);
+}
+} // namespace
+
 void frm1::cmdHiraku_Click() {
+    const std::array<Integer, 4> corners{Xf, Yf, Xn, Yn};
     clearSelection();
     CommonDialog1.Flags = CommonDialog::cdlOFNExplorer | CommonDialog::cdlOFNAllowMultiselect;
     CommonDialog1.Filter = QStringLiteral("jpg･gif･bmpファイル|*.jpg;*.jpeg;*.gif;*.bmp|");
-    openChosen(CommonDialog1.ShowOpen(this));
+    const bool chosen = CommonDialog1.ShowOpen(this);
+    if (chosen && isRecipeName(CommonDialog1.FileName)) // a bad recipe changes nothing
+        Xf = corners[0], Yf = corners[1], Xn = corners[2], Yn = corners[3];
+    openChosen(chosen);
 }
 
 void frm1::openDropped(const QStringList& paths) {
     if (paths.isEmpty()) return;
-    clearSelection();
+    if (!isRecipeName(paths.first())) clearSelection();
     CommonDialog1.FileName = paths.first(); // as the dialog would report it
     openChosen(true);
 }
@@ -24,7 +34,9 @@ void frm1::openChosen(bool chosen) {
     lblPath->setCaption(CommonDialog1.FileName);
     // A cancel loads nothing. The file is decoded once, and the one picture goes
     // into both boxes; a file that cannot be read leaves both as they were.
-    if (chosen) {
+    if (chosen && isRecipeName(lblPath->text())) { // settings, not a picture
+        if (!applyRecipe(lblPath->text())) return; // said; nothing changed
+    } else if (chosen) {
         picMain->dropSpare(); // freed before the file is read, not after
         if (const auto picture = picture::load(lblPath->text()); picture && !picture->isNull()) {
             picMain->setPicture(*picture);

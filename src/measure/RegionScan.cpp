@@ -12,7 +12,7 @@ Histogram256 frm1::scanRegions(const std::optional<QRect>& rect) {
         plan.regions.push_back({QStringLiteral("選択範囲"), Shape::ofRect(QRectF(*rect)), false});
     for (size_t i = 0; i < regions.size(); ++i) {
         NamedRegion r = regions[i];
-        r.name = QString::number(i + 1); // as numbered on the work area
+        if (r.name.isEmpty()) r.name = QString::number(i + 1); // as numbered on the work area
         plan.regions.push_back(std::move(r));
     }
     RegionSets sets = regionSets(look, look, plan);

@@ -55,6 +55,7 @@ void frm1::connectEvents() {
     for (auto* o : opt1) connect(o, &OptionButton::Click, this, &frm1::endColourRule);
     // Areas in real units: 「縮尺」, and Esc ends the measuring of a line.
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this, &frm1::showScaleDialog);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), this, &frm1::copyRecipe);
     shortcut(QKeySequence(Qt::Key_Escape), this, &frm1::cancelGesture);
     // Regions: Ctrl+E enters and leaves their mode, Enter closes a polygon,
     // Delete clears them all.

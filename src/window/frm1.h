@@ -4,6 +4,7 @@
 // subsystem (measure/, graph/, workarea/, imageops/, window/).
 
 #include "core/Numbers.h"
+#include "core/Recipe.h"
 #include "core/Record.h"
 #include "core/Region.h"
 #include "core/Rule.h"
@@ -195,6 +196,12 @@ class frm1 : public QWidget {
     void takeBack();      // Ctrl+Z: the last region, else the last stroke
     void showRegions();
     void regionsResampled(QSize before, QSize after);
+
+    // Recipes: a file opened or dropped sets every setting of the measurement;
+    // false, with a message and nothing changed, for one that cannot be read.
+    bool applyRecipe(const QString& path);
+    Recipe windowRecipe() const; // the settings a scan now measures with
+    void copyRecipe();           // Ctrl+Shift+R
 
     // Zooms the work area by f; false (and nothing changed) when it cannot be done.
     bool zoomBy(double f);

@@ -1,0 +1,63 @@
+#pragma once
+// A recipe: every setting of a measurement in a small TOML file, so that a series
+// is measured the same way on every run and by the window and the command line
+// alike. Its keys are pixanta-measure's measurement options without "--", and
+// its values are what those options take:
+//
+//   channel = "green"
+//   range = ["0-140"]
+//   rect = [10, 20, 300, 400]
+//   scale = "118.11/cm"
+//   [[region]]
+//   name = "plot 1"
+//   shape = "0,0,100,100"
+//
+// A regions file (regions = "plots.csv", relative to the recipe) is read in as
+// [[region]] tables, so that the recipe's text, and its digest, hold every
+// setting.
+
+#include "core/Region.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+struct RecipeSetting {
+    QString key;        // the option's name without "--"
+    QStringList values; // one for each time the option is given
+    int line = 0;       // where the file gives it; 0 for one not read from a file
+};
+
+struct Recipe {
+    std::vector<RecipeSetting> settings; // each key once
+    std::vector<NamedRegion> regions;    // the regions file's, then the [[region]] tables
+    int regionsLine = 0;
+
+    // Adds a value to the key's setting.
+    void add(const QString& key, const QString& value, int line = 0);
+    void remove(const QString& key);
+    const RecipeSetting* find(const QString& key) const;
+    bool empty() const { return settings.empty() && regions.empty(); }
+};
+
+// The keys a recipe may hold, in the order its text writes them; the ones that may
+// be given more than once are written as lists.
+const QStringList& recipeKeys();
+bool recipeKeyRepeats(const QString& key);
+
+// Reads a recipe; `folder` is where its relative file names start. None, with
+// "line N: reason", for a file that is not TOML, an unknown key, a value of the
+// wrong kind, or a region that cannot be read. The values themselves are read by
+// whoever applies them (and named by their line there).
+std::optional<Recipe> parseRecipe(const QByteArray& text, const QString& folder, QString* why);
+
+// The recipe as a file: its keys in recipeKeys()' order, then the regions.
+QByteArray recipeText(const Recipe& recipe);
+// The first 8 hexadecimal digits of the SHA-256 of recipeText: equal for equal settings.
+QString recipeDigest(const Recipe& recipe);
+
+// A shape as parseShape reads it: "x0,y0,x1,y1" or WKT, each number the shortest
+// text that gives it back.
+QString shapeText(const Shape& shape);
