@@ -1,13 +1,16 @@
 #include "cli/Batch.h"
 
+#include "cli/Checks.h"
 #include "cli/Feed.h"
 
 #include "core/Picture.h"
 #include "core/Record.h"
 #include "core/Result.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -254,6 +257,50 @@ QString tsvField(QString s) {
     return s;
 }
 
+// The check image of a measured picture: what counted, in the area counted, with
+// the regions and the rectangle outlined.
+void makeCheck(FileResult& r, const QImage& read, const QImage& img, const Options& o,
+               const Plan& plan) {
+    CountTest test;
+    if (!plan.rules.empty()) {
+        test.rule = plan.rules.front().get();
+    } else if (plan.levels) {
+        test.levels = plan.levels.get();
+        test.fromLevel = r.cut ? r.cut->level : 256;
+    } else {
+        test.channel = o.channel;
+        std::tie(test.lo, test.hi) = o.ranges.front();
+    }
+    std::vector<CheckOutline> outlines;
+    const QRect inside = o.rect ? (*o.rect & img.rect()) : img.rect();
+    PixelSet area = PixelSet::of(Shape::ofRect(QRectF(inside)), img.width(), img.height());
+    if (o.regional()) {
+        const RegionPlan rp{o.regions, o.grid, o.excludes, o.nodata, o.rect};
+        area = PixelSet::unite(regionSets(read, img, rp).counted);
+        for (const NamedRegion& n : o.regions)
+            outlines.push_back({n.shape, n.exclude ? kCheckExclude : kCheckRegion});
+        if (o.grid)
+            for (const NamedRegion& c : gridCells(*o.grid, inside))
+                outlines.push_back({c.shape, kCheckRegion});
+        for (const Shape& e : o.excludes) outlines.push_back({e, kCheckExclude});
+    }
+    if (o.rect) outlines.push_back({Shape::ofRect(QRectF(*o.rect)), kCheckRect});
+    const int side = o.marksDir.isEmpty() ? 320 : o.marksSize;
+    const CheckImage check = checkImage(img, test, area, outlines, side);
+    r.counted = double(check.counted);
+    r.area = double(check.area);
+    if (!o.marksDir.isEmpty()) {
+        QBuffer buffer(&r.marks);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, o.marksPng ? "png" : "jpeg");
+        writer.setQuality(90);
+        writer.setText(QStringLiteral("Description"), QLatin1String(kCheckText));
+        if (!writer.write(check.image)) r.marks.clear();
+    }
+    if (!o.sheetFile.isEmpty())
+        r.tile = check.image.scaled(320, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace
 
 FileResult measureFile(const QByteArray& path, const Options& o, const Plan& plan) {
@@ -298,6 +345,7 @@ FileResult measureFile(const QByteArray& path, const Options& o, const Plan& pla
     } else {
         r.hist = countArea(img, o.channel, o.rect);
     }
+    if (o.checks()) makeCheck(r, *loaded, img, o, plan);
     const PictureScale scaled = scaleOfPicture(img, plan.scale, o.rect);
     r.scale = scaled.scale;
     r.reference = scaled.reference;
@@ -429,6 +477,11 @@ int runBatch(const Options& o, Output& out, bool progress) {
         return 1;
     }
 
+    CheckWriter checks(o);
+    auto failedCheck = [&checks] {
+        std::fprintf(stderr, "pixanta-measure: %s\n", qPrintable(checks.reason()));
+        return 3;
+    };
     qint64 index = 0, done = 0;
     int status = 0;
     Histogram256 pooledHist{};
@@ -479,6 +532,10 @@ int runBatch(const Options& o, Output& out, bool progress) {
                 files.clear();
                 return failedWrite();
             }
+            if (o.checks() && !checks.add(r)) {
+                files.clear();
+                return failedCheck();
+            }
             ++done;
             if (progress) {
                 const double s = double(clock.elapsed()) / 1000;
@@ -500,6 +557,7 @@ int runBatch(const Options& o, Output& out, bool progress) {
         for (const FileResult& r : held)
             if (!out.write(resultLine(r, o, cut).toUtf8() + '\n')) return failedWrite();
     }
+    if (!checks.finish()) return failedCheck();
     reportMovedReferences(references);
     return feed.readFailed() || feed.foundNothing() ? 1 : status;
 }

@@ -3,6 +3,7 @@
 
 #include "cli/Options.h"
 #include "cli/Output.h"
+#include "core/Check.h"
 #include "core/Scale.h"
 #include "core/Threshold.h"
 
@@ -19,6 +20,9 @@ struct FileResult {
     std::optional<PixelScale> scale;          // for the areas, when asked
     std::optional<ReferenceRegion> reference; // the picture's reference object
     std::vector<RegionCount> regions;         // with regions: a row each
+    QByteArray marks;                         // --marks: the check image, encoded
+    QImage tile;                              // --sheet: the check image, tile-sized
+    double counted = 0, area = 0;             // the check image's yellow pixels and area
     QString warning;                          // measured, but with a doubt
     QString error;                            // empty when measured
 };

@@ -109,6 +109,17 @@ QString usageText() {
         "  --print-recipe       print the recipe of the settings given and measure\n"
         "                       nothing\n"
         "\n"
+        "Check images:\n"
+        "  --marks DIR          write each picture to DIR with its counted pixels\n"
+        "                       yellow, its regions outlined (cyan, exclusions red)\n"
+        "                       and its --rect magenta, as NAME.jpg (the picture's\n"
+        "                       name; -2, -3... when taken); never over a picture\n"
+        "  --marks-size N       at most N pixels on the long side (default 1600)\n"
+        "  --marks-format F     jpg (default) or png\n"
+        "  --sheet FILE         contact sheets (.jpg or .png) of 100 pictures each,\n"
+        "                       a tile each with its name and the share counted:\n"
+        "                       FILE, then FILE-2 and on\n"
+        "\n"
         "Regions (a pixel belongs to a shape when its centre lies inside it):\n"
         "  --regions FILE       a CSV of name,shape[,exclude]; a shape is X0,Y0,X1,Y1\n"
         "                       (quoted) or a WKT POLYGON((x y, x y, ...)) in picture\n"
@@ -354,6 +365,25 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
                 if (!take(&v) || !(o.nodata = parseNoData(v)))
                     return bad(
                         QStringLiteral("--nodata: '%1' is not alpha, #RRGGBB or R,G,B").arg(v));
+            } else if (arg == QLatin1String("--marks")) {
+                if (!takeRaw(&o.marksDir) || o.marksDir.isEmpty())
+                    return bad(QStringLiteral("--marks needs a folder"));
+            } else if (arg == QLatin1String("--marks-size")) {
+                if (!take(&v) || !number(v, 16, 32768, &o.marksSize))
+                    return bad(
+                        QStringLiteral("--marks-size needs a whole number from 16 to 32768"));
+            } else if (arg == QLatin1String("--marks-format")) {
+                if (!take(&v) || (v != QLatin1String("jpg") && v != QLatin1String("png")))
+                    return bad(QStringLiteral("--marks-format: '%1' is not jpg or png").arg(v));
+                o.marksPng = v == QLatin1String("png");
+            } else if (arg == QLatin1String("--sheet")) {
+                if (!takeRaw(&o.sheetFile) || o.sheetFile.isEmpty())
+                    return bad(QStringLiteral("--sheet needs a FILE"));
+                const QString suffix =
+                    QFileInfo(QString::fromLocal8Bit(o.sheetFile)).suffix().toLower();
+                if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg") &&
+                    suffix != QLatin1String("png"))
+                    return bad(QStringLiteral("--sheet: the FILE ends in .jpg or .png"));
             } else if (arg == QLatin1String("--recipe") && !fromRecipe) {
                 if (!takeRaw(&o.recipeFile)) return bad(QStringLiteral("--recipe needs a FILE"));
             } else if (arg == QLatin1String("--print-recipe")) {
@@ -377,7 +407,9 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
                 arg != QLatin1String("--reference-area") && arg != QLatin1String("--area-unit") &&
                 arg != QLatin1String("--regions") && arg != QLatin1String("--grid") &&
                 arg != QLatin1String("--exclude") && arg != QLatin1String("--nodata") &&
-                arg != QLatin1String("--recipe"))
+                arg != QLatin1String("--recipe") && arg != QLatin1String("--marks") &&
+                arg != QLatin1String("--marks-size") && arg != QLatin1String("--marks-format") &&
+                arg != QLatin1String("--sheet"))
                 return bad(QStringLiteral("%1 takes no value").arg(arg));
             const QString key = arg.mid(2);
             if (recipeKeys().contains(key)) {
@@ -492,6 +524,9 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
         return fail(QStringLiteral("more than %1 regions, cells and exclusions").arg(kMaxRegions));
     if (o.regional() && o.autoCut != Options::Auto::None)
         return fail(QStringLiteral("--auto and --auto-pooled cut whole pictures, not regions"));
+    if (o.checks() && o.pooled)
+        return fail(QStringLiteral("--marks and --sheet show each picture's own cut, not "
+                                   "--auto-pooled's"));
     if (o.areaUnit && !o.areas())
         return fail(QStringLiteral("--area-unit needs --scale, --known-area or --reference"));
     if (!o.help && !o.version && !o.printRecipe && o.paths.isEmpty() && o.filesFrom.isEmpty())

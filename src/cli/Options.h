@@ -48,6 +48,13 @@ struct Options {
     std::optional<NoData> nodata;
     bool regional() const { return !regions.empty() || grid || !excludes.empty() || nodata; }
     int histogram = 0; // 0, 52 or 256 columns
+    // Check images: each picture with what was counted painted, written to a
+    // folder; and contact sheets of them.
+    QByteArray marksDir;
+    int marksSize = 1600;
+    bool marksPng = false;
+    QByteArray sheetFile;
+    bool checks() const { return !marksDir.isEmpty() || !sheetFile.isEmpty(); }
     enum class Format { Csv, Tsv, Jsonl } format = Format::Csv;
     int jobs = 0; // 0: every core
     int shardIndex = 0, shardCount = 1;

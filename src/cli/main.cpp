@@ -5,8 +5,10 @@
 #include "cli/Output.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -15,13 +17,18 @@ int main(int argc, char** argv) {
         std::fputs("pixanta-measure: cannot write the output: standard output is closed\n", stderr);
         return 3;
     }
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("pixanta-measure"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(PIXANTA_VERSION));
     QByteArrayList args; // as given: names need not be UTF-8
     for (int i = 1; i < argc; ++i) args << QByteArray(argv[i]);
     QString error;
     const auto options = parseOptions(args, &error);
+    // Contact sheets write names, which takes fonts: a GUI application without a
+    // display. Everything else needs only the core.
+    if (options && !options->sheetFile.isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app(options && !options->sheetFile.isEmpty()
+                                                    ? new QGuiApplication(argc, argv)
+                                                    : new QCoreApplication(argc, argv));
+    QCoreApplication::setApplicationName(QStringLiteral("pixanta-measure"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PIXANTA_VERSION));
     if (!options) {
         // One line that names the fault; the whole usage is one option away.
         std::fprintf(stderr, "pixanta-measure: %s\nsee pixanta-measure --help\n",
