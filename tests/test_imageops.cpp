@@ -494,8 +494,7 @@ class TestImageOps : public QObject {
         QTest::addColumn<bool>("opens");
         QTest::newRow("one picture, on the work area") << QStringList{"p.bmp"} << "picMain" << true;
         QTest::newRow("one picture, on a help text") << QStringList{"p.bmp"} << "txt1" << true;
-        QTest::newRow("two, the first taken") << QStringList{"p.bmp", "q.bmp"} << "picMain" << true;
-        QTest::newRow("no picture first") << QStringList{"t.txt", "p.bmp"} << "picMain" << false;
+        QTest::newRow("no picture") << QStringList{"t.txt"} << "picMain" << false;
     }
     void dropOpens() {
         QFETCH(QStringList, names);

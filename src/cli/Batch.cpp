@@ -349,6 +349,7 @@ FileResult measureFile(const QByteArray& path, const Options& o, const Plan& pla
     const PictureScale scaled = scaleOfPicture(img, plan.scale, o.rect);
     r.scale = scaled.scale;
     r.reference = scaled.reference;
+    r.fault = scaled.fault;
     // never a silent scale: no reference, or a cut one, is an error
     if (scaled.fault == ScaleFault::NoReference) return fail(QStringLiteral("no reference found"));
     if (scaled.fault == ScaleFault::ReferenceOnEdge)
@@ -449,19 +450,11 @@ void reportMovedReferences(const std::vector<std::pair<QByteArray, std::uint64_t
     }
 }
 
-int runBatch(const Options& o, Output& out, bool progress) {
+BatchEnd measureInputs(const Options& o, const std::function<bool(FileResult&&, bool more)>& each) {
     const int jobs = o.jobs > 0 ? o.jobs : std::max(1, QThread::idealThreadCount());
     QThreadPool::globalInstance()->setMaxThreadCount(jobs); // the count within a file
 
-    auto failedWrite = [&out] {
-        std::fprintf(stderr, "pixanta-measure: cannot write the output: %s\n",
-                     qPrintable(out.reason()));
-        return 3;
-    };
-    if (o.format != Options::Format::Jsonl && !out.write(headerLine(o).toUtf8() + '\n'))
-        return failedWrite();
-
-    // A file's result, filled in by its task; rows leave in input order.
+    // A file's result, filled in by its task; results leave in input order.
     struct Slot {
         std::optional<FileResult> result;
     };
@@ -471,24 +464,12 @@ int runBatch(const Options& o, Output& out, bool progress) {
     QThreadPool files; // after the meeting: its tasks are done before it goes
     files.setMaxThreadCount(jobs);
     Feed feed(o, meeting);
+    BatchEnd end;
     if (feed.listFailed()) {
-        std::fprintf(stderr, "pixanta-measure: cannot read %s: %s\n", o.filesFrom.constData(),
-                     std::strerror(errno));
-        return 1;
+        end.listFailed = true;
+        return end;
     }
-
-    CheckWriter checks(o);
-    auto failedCheck = [&checks] {
-        std::fprintf(stderr, "pixanta-measure: %s\n", qPrintable(checks.reason()));
-        return 3;
-    };
-    qint64 index = 0, done = 0;
-    int status = 0;
-    Histogram256 pooledHist{};
-    std::vector<std::pair<QByteArray, std::uint64_t>> references; // the run's, for its median
-    std::vector<FileResult> held; // --auto-pooled: every row waits for the pooled cut
-    QElapsedTimer clock;
-    clock.start();
+    qint64 index = 0;
     const auto window = size_t(jobs) * 4; // results waiting their turn, at most
     std::unique_lock lock(meeting.m);
     for (;;) {
@@ -515,33 +496,14 @@ int runBatch(const Options& o, Output& out, bool progress) {
             });
         }
         if (!running.empty() && running.front()->result) {
-            const FileResult r = std::move(*running.front()->result);
+            FileResult r = std::move(*running.front()->result);
             running.pop_front();
             const bool more = !feed.ended();
             lock.unlock();
-            if (!r.error.isEmpty()) status = 1;
-            for (const RegionCount& region : r.regions)
-                if (region.outside) status = 1;
-            if (r.reference) references.emplace_back(r.path, r.reference->pixels);
-            if (o.pooled) {
-                // Written once every histogram is in: a row a file, its histogram only.
-                if (r.error.isEmpty())
-                    for (size_t l = 0; l < 256; ++l) pooledHist[l] += r.hist[l];
-                held.push_back(std::move(r));
-            } else if (!out.write(resultLine(r, o).toUtf8() + '\n')) {
+            if (!each(std::move(r), more)) {
                 files.clear();
-                return failedWrite();
-            }
-            if (o.checks() && !checks.add(r)) {
-                files.clear();
-                return failedCheck();
-            }
-            ++done;
-            if (progress) {
-                const double s = double(clock.elapsed()) / 1000;
-                std::fprintf(stderr, "\r%lld files, %.1f files/s%s", static_cast<long long>(done),
-                             s > 0 ? double(done) / s : 0.0, more ? "" : ", listing done");
-                std::fflush(stderr);
+                end.stopped = true;
+                return end;
             }
             lock.lock();
             continue;
@@ -550,6 +512,62 @@ int runBatch(const Options& o, Output& out, bool progress) {
         meeting.cv.wait(lock);
     }
     lock.unlock();
+    end.readFailed = feed.readFailed();
+    end.foundNothing = feed.foundNothing();
+    return end;
+}
+
+int runBatch(const Options& o, Output& out, bool progress) {
+    auto failedWrite = [&out] {
+        std::fprintf(stderr, "pixanta-measure: cannot write the output: %s\n",
+                     qPrintable(out.reason()));
+        return 3;
+    };
+    if (o.format != Options::Format::Jsonl && !out.write(headerLine(o).toUtf8() + '\n'))
+        return failedWrite();
+    CheckWriter checks(o);
+    int status = 0;
+    qint64 done = 0;
+    Histogram256 pooledHist{};
+    std::vector<std::pair<QByteArray, std::uint64_t>> references; // the run's, for its median
+    std::vector<FileResult> held; // --auto-pooled: every row waits for the pooled cut
+    QElapsedTimer clock;
+    clock.start();
+    const BatchEnd end = measureInputs(o, [&](FileResult&& r, bool more) {
+        if (!r.error.isEmpty()) status = 1;
+        for (const RegionCount& region : r.regions)
+            if (region.outside) status = 1;
+        if (r.reference) references.emplace_back(r.path, r.reference->pixels);
+        if (o.checks() && !checks.add(r)) {
+            std::fprintf(stderr, "pixanta-measure: %s\n", qPrintable(checks.reason()));
+            status = 3;
+            return false;
+        }
+        if (o.pooled) {
+            // Written once every histogram is in: a row a file, its histogram only.
+            if (r.error.isEmpty())
+                for (size_t l = 0; l < 256; ++l) pooledHist[l] += r.hist[l];
+            r.marks.clear(), r.tile = QImage();
+            held.push_back(std::move(r));
+        } else if (!out.write(resultLine(r, o).toUtf8() + '\n')) {
+            status = failedWrite();
+            return false;
+        }
+        ++done;
+        if (progress) {
+            const double s = double(clock.elapsed()) / 1000;
+            std::fprintf(stderr, "\r%lld files, %.1f files/s%s", static_cast<long long>(done),
+                         s > 0 ? double(done) / s : 0.0, more ? "" : ", listing done");
+            std::fflush(stderr);
+        }
+        return true;
+    });
+    if (end.listFailed) {
+        std::fprintf(stderr, "pixanta-measure: cannot read %s: %s\n", o.filesFrom.constData(),
+                     std::strerror(errno));
+        return 1;
+    }
+    if (end.stopped) return status;
     if (progress) std::fprintf(stderr, "\n");
     if (o.pooled) {
         const std::optional<Cut> cut =
@@ -557,7 +575,10 @@ int runBatch(const Options& o, Output& out, bool progress) {
         for (const FileResult& r : held)
             if (!out.write(resultLine(r, o, cut).toUtf8() + '\n')) return failedWrite();
     }
-    if (!checks.finish()) return failedCheck();
+    if (!checks.finish()) {
+        std::fprintf(stderr, "pixanta-measure: %s\n", qPrintable(checks.reason()));
+        return 3;
+    }
     reportMovedReferences(references);
-    return feed.readFailed() || feed.foundNothing() ? 1 : status;
+    return end.readFailed || end.foundNothing ? 1 : status;
 }

@@ -7,6 +7,7 @@
 #include "core/Scale.h"
 #include "core/Threshold.h"
 
+#include <functional>
 #include <memory>
 
 // What one file measured, or why it could not be.
@@ -19,6 +20,7 @@ struct FileResult {
     std::optional<Cut> cut;                   // the picture's own suggested cut
     std::optional<PixelScale> scale;          // for the areas, when asked
     std::optional<ReferenceRegion> reference; // the picture's reference object
+    ScaleFault fault = ScaleFault::None;      // why it has no scale: then an error
     std::vector<RegionCount> regions;         // with regions: a row each
     QByteArray marks;                         // --marks: the check image, encoded
     QImage tile;                              // --sheet: the check image, tile-sized
@@ -44,6 +46,16 @@ QString resultLine(const FileResult& r, const Options& o, const std::optional<Cu
 // One region's row (none: the file's failure).
 QString resultLine(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut,
                    const RegionCount* region);
+
+// Measures every input a few at a time and hands each result to `each` in input
+// order (`more`: names are still arriving); `each` returns false to stop.
+struct BatchEnd {
+    bool listFailed = false;   // --files-from could not be opened
+    bool readFailed = false;   // nor read to its end
+    bool foundNothing = false; // a folder named held no picture
+    bool stopped = false;      // `each` said so
+};
+BatchEnd measureInputs(const Options& o, const std::function<bool(FileResult&&, bool more)>& each);
 
 // Runs the whole batch, writing rows to out as soon as they and every row before
 // them are done; returns the exit status (0 all measured, 1 some failed, 3 the

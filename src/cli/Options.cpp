@@ -166,7 +166,8 @@ QString usageText() {
         "first failed write and says why; the rows written before it are whole).\n");
 }
 
-std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* error) {
+std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* error,
+                                    const Recipe* settings) {
     Options o;
     auto fail = [error](const QString& text) -> std::optional<Options> {
         if (error) *error = text;
@@ -438,15 +439,20 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
         if (name == QLatin1String("recipe"))
             recipeName = eq < 0 ? cliArgs.value(i + 1) : cliArgs[i].mid(eq + 1);
     }
+    std::optional<Recipe> recipe = settings ? std::optional<Recipe>(*settings) : std::nullopt;
+    QString file = QStringLiteral("recipe");
     if (given.contains(QLatin1String("recipe"))) {
         if (recipeName.isEmpty()) return fail(QStringLiteral("--recipe needs a FILE"));
-        const QString file = QString::fromLocal8Bit(recipeName);
+        file = QString::fromLocal8Bit(recipeName);
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("--recipe: cannot read %1: %2").arg(file, f.errorString()));
         QString why;
-        const auto recipe = parseRecipe(f.read(64 << 20), QFileInfo(file).absolutePath(), &why);
+        recipe = parseRecipe(f.read(64 << 20), QFileInfo(file).absolutePath(), &why);
         if (!recipe) return fail(QStringLiteral("%1: %2").arg(file, why));
+        o.recipeGiven = true;
+    }
+    if (recipe) {
         QStringList replaced;
         for (const QString& name : given) replaced << replacedBy(name);
         for (const RecipeSetting& s : recipe->settings) {
@@ -457,7 +463,6 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
                     return std::nullopt;
         }
         if (!replaced.contains(QLatin1String("regions"))) o.regions = recipe->regions;
-        o.recipeGiven = true;
     }
     if (!readArgs(cliArgs, QString(), false)) return std::nullopt;
     measured.regions = o.regions;

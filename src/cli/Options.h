@@ -74,6 +74,8 @@ struct Options {
 // The quantity a suggested cut is made on: the channel's or the --channel quantity.
 Quantity cutQuantity(const Options& o);
 
-std::optional<Options> parseOptions(const QByteArrayList& args, QString* error);
+// With `settings`, a recipe held in memory is read as --recipe reads a file.
+std::optional<Options> parseOptions(const QByteArrayList& args, QString* error,
+                                    const Recipe* settings = nullptr);
 
 QString usageText();

@@ -24,6 +24,7 @@ void frm1::cmdHiraku_Click() {
 
 void frm1::openDropped(const QStringList& paths) {
     if (paths.isEmpty()) return;
+    if (paths.size() > 1 || QFileInfo(paths.first()).isDir()) return measureDropped(paths);
     if (!isRecipeName(paths.first())) clearSelection();
     CommonDialog1.FileName = paths.first(); // as the dialog would report it
     openChosen(true);

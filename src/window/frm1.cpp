@@ -1,5 +1,7 @@
 #include "window/frm1.h"
+#include "measure/FolderRun.h"
 #include "measure/ScaleDialog.h"
+#include "window/ResultsWindow.h"
 
 #include <QApplication>
 #include <QDropEvent>

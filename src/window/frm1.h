@@ -21,6 +21,9 @@
 #include <memory>
 #include <optional>
 
+class FolderRun;
+class QTimer;
+class ResultsWindow;
 class RuleDialog;
 class ScaleDialog;
 struct ScaleEntries;
@@ -202,6 +205,18 @@ class frm1 : public QWidget {
     bool applyRecipe(const QString& path);
     Recipe windowRecipe() const; // the settings a scan now measures with
     void copyRecipe();           // Ctrl+Shift+R
+
+    // A folder, or several files, dropped: measured in the background into
+    // 「測定結果」 with the window's settings.
+    ResultsWindow* results = nullptr;
+    std::unique_ptr<FolderRun> folderRun;
+    QTimer* folderTimer = nullptr;
+    qint64 folderDone = 0;
+    std::pair<int, int> folderSliders{0, 255}; // the range the run measures, as Ctrl+C gives it
+    void measureDropped(const QStringList& paths);
+    void folderRowsArrived();
+    void stopFolderRun(); // Esc, 「中止」, or the table closed
+    void openResultRow(int row);
 
     // Zooms the work area by f; false (and nothing changed) when it cannot be done.
     bool zoomBy(double f);

@@ -147,7 +147,8 @@ void frm1::cancelGesture() {
         regionPoints.clear();
         return showRegions();
     }
-    if (regionMode) toggleRegionMode();
+    if (regionMode) return toggleRegionMode();
+    stopFolderRun(); // the pictures being measured in the background
 }
 
 void frm1::clearRegions() {

@@ -1,0 +1,178 @@
+// A folder, or several files, dropped on the window: every picture measured in
+// the background with the window's settings (its recipe, read as pixanta-measure
+// reads one), row by row into 「測定結果」, whose rows are Ctrl+C's.
+
+#include "core/Record.h"
+#include "measure/FolderRun.h"
+#include "window/ResultsWindow.h"
+#include "window/frm1.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+QString japaneseReason(const QString& why) {
+    static const QHash<QString, QString> words = {
+        {QStringLiteral("no such file"), QStringLiteral("ファイルがありません")},
+        {QStringLiteral("not a file"), QStringLiteral("ファイルではありません")},
+        {QStringLiteral("cannot be read"), QStringLiteral("読めません")},
+        {QStringLiteral("not a picture"), QStringLiteral("画像ではありません")},
+        {QStringLiteral("cut off"), QStringLiteral("途中で切れています")},
+        {QStringLiteral("empty file"), QStringLiteral("空のファイルです")},
+        {QStringLiteral("picture too large"), QStringLiteral("画像が大きすぎます")},
+        {QStringLiteral("no memory for the picture"), QStringLiteral("メモリが足りません")},
+        {QStringLiteral("the region holds no pixel of the picture"),
+         QStringLiteral("領域に画像の画素がありません")}};
+    return words.value(why, QStringLiteral("読めません（%1）").arg(why));
+}
+
+// The record a scan of the file in the window would leave, as Ctrl+C copies it.
+ScanRecord recordOf(const FileResult& r, const Options& o, std::pair<int, int> sliders) {
+    ScanRecord s;
+    s.source = QFileInfo(QString::fromLocal8Bit(r.path)).fileName();
+    s.width = r.width, s.height = r.height;
+    s.channel = o.channel;
+    std::tie(s.kara, s.made) = sliders; // with a rule, its first quantity's levels
+    if (o.rect) {
+        const TallyArea in = clipArea(o.rect->left(), o.rect->top(), o.rect->width(),
+                                      o.rect->height(), r.width, r.height);
+        s.rect = QRect(in.left, in.top, in.right - in.left, in.bottom - in.top);
+    }
+    auto counts = [&](const Histogram256& hist, const std::vector<RuleCount>& rules) {
+        if (o.rule)
+            return std::tuple(double(rules.front().meets), double(rules.front().total),
+                              rules.front().noValue);
+        const Folded f = fold(hist, s.kara, s.made);
+        return std::tuple(f.kazu, f.ten, std::uint64_t(0));
+    };
+    if (o.rule) s.rule = o.rule->text();
+    if (r.regions.empty()) std::tie(s.kazu, s.ten, s.noValue) = counts(r.hist, r.rules);
+    s.hist = r.hist;
+    for (const RegionCount& g : r.regions) {
+        const auto [kazu, ten, none] = counts(g.hist, g.rules);
+        s.regions.push_back({g.name, kazu, ten, none});
+    }
+    if (o.areas()) {
+        s.scaled = PictureScale{r.scale, r.reference, r.fault, false};
+        ScaleSource unit;
+        unit.given = o.scale, unit.knownArea = o.knownArea, unit.referenceArea = o.referenceArea;
+        unit.areaUnit = o.areaUnit;
+        s.areaUnit = areaUnitOf(unit);
+    }
+    return s;
+}
+
+// The rows of Ctrl+C without their header, split into cells.
+QList<QStringList> cellsOf(const QString& table) {
+    QList<QStringList> rows;
+    const QStringList lines = table.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < lines.size(); ++i) rows << lines[i].split(QLatin1Char('\t'));
+    return rows;
+}
+
+ScanRecord templateOf(const Options& o) {
+    ScanRecord t;
+    if (o.rule) t.rule = o.rule->text();
+    if (o.regional()) t.regions.push_back({});
+    if (o.areas()) t.scaled = PictureScale{};
+    return t;
+}
+
+} // namespace
+
+void frm1::measureDropped(const QStringList& paths) {
+    folderRun.reset(); // a new drop replaces a run still going
+    const Recipe recipe = windowRecipe();
+    QByteArrayList args;
+    for (const QString& p : paths) args << QFile::encodeName(p);
+    QString why;
+    auto options = parseOptions(args, &why, &recipe);
+    if (!options) {
+        QMessageBox::warning(this, QStringLiteral("Pixanta"),
+                             QStringLiteral("測定を始められません：%1").arg(why));
+        return;
+    }
+    options->progress = false;
+    qint64 expected = 0; // the files named and those in the folders: at most that many
+    for (const QString& p : paths)
+        expected += QFileInfo(p).isDir() ? QDir(p).entryList(QDir::Files).size() : 1;
+    if (!results) {
+        results = new ResultsWindow(this);
+        connect(results, &ResultsWindow::stopAsked, this, &frm1::stopFolderRun);
+        connect(results, &ResultsWindow::rowOpened, this, &frm1::openResultRow);
+    }
+    QStringList header =
+        resultTable(templateOf(*options)).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char('\t'));
+    results->begin(header << QStringLiteral("エラー"), expected);
+    results->show();
+    results->raise();
+    folderDone = 0;
+    folderSliders = {kara, made};
+    folderRun = std::make_unique<FolderRun>(std::move(*options));
+    if (!folderTimer) {
+        folderTimer = new QTimer(this);
+        folderTimer->setInterval(30);
+        connect(folderTimer, &QTimer::timeout, this, &frm1::folderRowsArrived);
+    }
+    folderTimer->start();
+}
+
+void frm1::folderRowsArrived() {
+    if (!folderRun) return folderTimer->stop();
+    const bool finished = folderRun->finished(); // before the last results are taken
+    const Options& o = folderRun->options();
+    const int columns = results->table->columnCount();
+    for (const FileResult& r : folderRun->take()) {
+        ++folderDone;
+        QList<QStringList> rows;
+        const bool counted = r.error.isEmpty() || r.fault != ScaleFault::None;
+        if (counted) {
+            rows = cellsOf(resultTable(recordOf(r, o, folderSliders)));
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                const bool outside =
+                    i < qsizetype(r.regions.size()) && r.regions[size_t(i)].outside;
+                rows[i] << (outside ? japaneseReason(QStringLiteral(
+                                          "the region holds no pixel of the picture"))
+                                    : QString());
+            }
+        } else {
+            QStringList cells(columns);
+            cells[0] = QFileInfo(QString::fromLocal8Bit(r.path)).fileName();
+            cells[columns - 1] = japaneseReason(r.error);
+            rows << cells;
+        }
+        results->addRows(rows, QString::fromLocal8Bit(r.path));
+    }
+    results->setDone(folderDone);
+    if (!finished) return;
+    folderTimer->stop();
+    const bool stopped = folderRun->stopped();
+    const BatchEnd end = folderRun->end();
+    folderRun.reset();
+    results->finish(stopped ? QStringLiteral("中止しました（%1 枚）").arg(folderDone)
+                    : end.foundNothing ? QStringLiteral("画像が見つかりません")
+                                       : QStringLiteral("%1 枚を測りました").arg(folderDone));
+}
+
+void frm1::stopFolderRun() {
+    if (folderRun) folderRun->stop();
+}
+
+// The row's picture in the work area, scanned with the window's settings and its
+// marks shown; the rectangle stays, as it is one of the settings.
+void frm1::openResultRow(int row) {
+    const QString path = results->pathOfRow(row);
+    if (path.isEmpty()) return;
+    const std::array<Integer, 4> corners{Xf, Yf, Xn, Yn};
+    CommonDialog1.FileName = path;
+    openChosen(true);
+    if (mainSource != QFileInfo(path).fileName()) return; // it could not be opened
+    Xf = corners[0], Yf = corners[1], Xn = corners[2], Yn = corners[3];
+    chk1->setChecked(true);
+    cmdScan_Click();
+    activateWindow();
+}
