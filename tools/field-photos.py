@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Makes photo-like pictures of field plots: leaves of many greens over soil with
 stones and straw, soft edges, uneven light and sensor noise, as JPEG.
 

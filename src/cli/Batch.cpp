@@ -285,8 +285,7 @@ void makeCheck(FileResult& r, const QImage& read, const QImage& img, const Optio
         for (const Shape& e : o.excludes) outlines.push_back({e, kCheckExclude});
     }
     if (o.rect) outlines.push_back({Shape::ofRect(QRectF(*o.rect)), kCheckRect});
-    const int side = o.marksDir.isEmpty() ? 320 : o.marksSize;
-    const CheckImage check = checkImage(img, test, area, outlines, side);
+    const CheckImage check = checkImage(img, test, area);
     r.counted = double(check.counted);
     r.area = double(check.area);
     if (!o.marksDir.isEmpty()) {
@@ -295,10 +294,9 @@ void makeCheck(FileResult& r, const QImage& read, const QImage& img, const Optio
         QImageWriter writer(&buffer, o.marksPng ? "png" : "jpeg");
         writer.setQuality(90);
         writer.setText(QStringLiteral("Description"), QLatin1String(kCheckText));
-        if (!writer.write(check.image)) r.marks.clear();
+        if (!writer.write(outlinedCheck(check.painted, outlines, o.marksSize))) r.marks.clear();
     }
-    if (!o.sheetFile.isEmpty())
-        r.tile = check.image.scaled(320, 240, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (!o.sheetFile.isEmpty()) r.tile = outlinedCheck(check.painted, outlines, 320);
 }
 
 } // namespace

@@ -23,7 +23,15 @@ int main(int argc, char** argv) {
     const auto options = parseOptions(args, &error);
     // Contact sheets write names, which takes fonts: a GUI application without a
     // display. Everything else needs only the core.
-    if (options && !options->sheetFile.isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (options && !options->sheetFile.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The platform's notes (a missing runtime folder) are not the run's: its
+        // own messages go to standard error by themselves.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "pixanta-measure: %s\n", qPrintable(m));
+        });
+    }
     const std::unique_ptr<QCoreApplication> app(options && !options->sheetFile.isEmpty()
                                                     ? new QGuiApplication(argc, argv)
                                                     : new QCoreApplication(argc, argv));

@@ -6,26 +6,31 @@
 #include <QPolygonF>
 #include <algorithm>
 
-CheckImage checkImage(const QImage& picture, const CountTest& test, const PixelSet& area,
-                      const std::vector<CheckOutline>& outlines, int maxSide) {
+CheckImage checkImage(const QImage& picture, const CountTest& test, const PixelSet& area) {
     CheckImage out;
-    QImage painted = picture.convertToFormat(QImage::Format_RGB32);
-    if (painted.isNull()) return out;
+    out.painted = picture.convertToFormat(QImage::Format_RGB32);
+    if (out.painted.isNull()) return out;
     out.area = area.count();
     for (const PixelRun& run : area.runs()) {
-        auto* p = reinterpret_cast<QRgb*>(painted.scanLine(run.y));
+        auto* p = reinterpret_cast<QRgb*>(out.painted.scanLine(run.y));
         for (int x = run.x0; x < run.x1; ++x)
             if (test.counts(p[x])) p[x] = kCheckMark, ++out.counted;
     }
+    return out;
+}
+
+QImage outlinedCheck(const QImage& painted, const std::vector<CheckOutline>& outlines,
+                     int maxSide) {
+    if (painted.isNull()) return {};
     const int side = std::max(painted.width(), painted.height());
     const double f = side > maxSide ? double(maxSide) / side : 1.0;
-    if (f < 1)
-        painted = painted.scaled(std::max(1, int(painted.width() * f + 0.5)),
-                                 std::max(1, int(painted.height() * f + 0.5)),
-                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const double sx = double(painted.width()) / picture.width(),
-                 sy = double(painted.height()) / picture.height();
-    QPainter p(&painted);
+    QImage out = f < 1 ? painted.scaled(std::max(1, int(painted.width() * f + 0.5)),
+                                        std::max(1, int(painted.height() * f + 0.5)),
+                                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       : painted.copy();
+    const double sx = double(out.width()) / painted.width(),
+                 sy = double(out.height()) / painted.height();
+    QPainter p(&out);
     for (const CheckOutline& o : outlines) {
         p.setPen(QPen(QColor::fromRgb(o.colour), 2));
         if (o.shape.rect) {
@@ -40,7 +45,6 @@ CheckImage checkImage(const QImage& picture, const CountTest& test, const PixelS
         }
     }
     p.end();
-    out.image = painted;
     return out;
 }
 

@@ -38,15 +38,16 @@ constexpr QRgb kCheckExclude = 0xFFFF3030u; // red, as the window's exclusions
 constexpr QRgb kCheckRect = 0xFFFF00FFu;    // magenta: the rectangle measured
 
 struct CheckImage {
-    QImage image;                        // at most maxSide on its long side
+    QImage painted;                      // the picture's size, the counted pixels yellow
     std::uint64_t counted = 0, area = 0; // the yellow pixels, and those of the area
 };
 
-// Paints each pixel of `area` that the test counts, scales the picture so that
-// its long side is at most maxSide (never up), and draws the outlines over it at
-// that size, two pixels wide, so that they stay visible when scaled down.
-CheckImage checkImage(const QImage& picture, const CountTest& test, const PixelSet& area,
-                      const std::vector<CheckOutline>& outlines, int maxSide);
+// Paints each pixel of `area` that the test counts.
+CheckImage checkImage(const QImage& picture, const CountTest& test, const PixelSet& area);
+// The painted picture scaled so that its long side is at most maxSide (never up),
+// with the outlines (in picture pixels) drawn over it at that size, two pixels
+// wide, so that they stay visible however small it is.
+QImage outlinedCheck(const QImage& painted, const std::vector<CheckOutline>& outlines, int maxSide);
 
 // A contact sheet: tiles of tileWidth x tileHeight in `columns` columns, each a
 // check image fitted above its caption line; needs a QGuiApplication (fonts).
