@@ -78,7 +78,8 @@ ScanRecord templateOf(const Options& o) {
     ScanRecord t;
     if (o.rule) t.rule = o.rule->text();
     if (o.regional()) t.regions.push_back({});
-    if (o.areas()) t.scaled = PictureScale{};
+    if (o.areas())
+        t.scaled = PictureScale{PixelScale{}, {}, ScaleFault::None, false}; // its columns
     return t;
 }
 

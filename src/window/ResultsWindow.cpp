@@ -9,13 +9,18 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 ResultsWindow::ResultsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("測定結果 - Pixanta"));
-    resize(900, 480);
+    // 900 x 480, or what the screen has room for.
+    const QRect room = parent && parent->screen() ? parent->screen()->availableGeometry() : QRect();
+    resize(room.isEmpty() ? QSize(900, 480)
+                          : QSize(std::min(900, room.width() * 9 / 10),
+                                  std::min(480, room.height() * 9 / 10)));
     table = new QTableWidget(this);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -62,6 +67,7 @@ void ResultsWindow::addRows(const QList<QStringList>& rows, const QString& path)
         }
     }
     table->setUpdatesEnabled(true);
+    if (table->rowCount() == rows.size()) table->resizeColumnsToContents(); // the first picture's
 }
 
 void ResultsWindow::setDone(qint64 files) {
@@ -75,6 +81,7 @@ void ResultsWindow::finish(const QString& text) {
     bar->setValue(1);
     note->setText(text);
     stop->setEnabled(false);
+    if (table->rowCount() <= 5000) table->resizeColumnsToContents(); // every text measured once
 }
 
 QString ResultsWindow::tableText() const {

@@ -5,7 +5,8 @@
 # With PIXANTA_README_SHOTS set to a folder, the window at the start, after the
 # first scan, with a fitted photo, with leaves measured region by region and with
 # a leaf measured in cm² are saved there as screenshot.png, screenshot-scan.png,
-# screenshot-fitted.png, screenshot-regions.png and screenshot-areas.png.
+# screenshot-fitted.png, screenshot-regions.png and screenshot-areas.png, and
+# 「測定結果」 of a dropped folder as screenshot-results.png.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 binary=$1
@@ -652,6 +653,61 @@ leaves_and_label() {
   wait "$app" 2>/dev/null || true
   app=""
 }
+# folder_dropped SCALE STEP: a folder of field photos dragged from another program
+# onto the window fills 「測定結果」; its Ctrl+C table is pixanta-measure's for the
+# window's recipe (Ctrl+Shift+R), and a double-click opens a row's picture.
+field="$work/field"
+/usr/bin/python3 "$here/../../tools/field-photos.py" "$field" 12 800 600
+folder_dropped() {
+  local f=$1
+  step="$2 a folder of 12 field photos dropped at screen scale $f"
+  start_app $f folder$f
+  click $((f * 26)) $((f * 199)) # the green channel
+  click $((f * 53)) $((f * 149)) # the lower slider
+  xdotool key Home
+  for _ in $(seq 12); do xdotool key Page_Down; done # 120
+  QT_SCALE_FACTOR=1 "$drag_source" "$field" >"$work/drag.log" 2>&1 &
+  local source_app=$! results
+  timeout 20 xdotool search --sync --limit 1 --name '^drag source$' >/dev/null || fail "no drag source"
+  sleep 0.5
+  xdotool mousemove 60 40 mousedown 1
+  for p in "80 60" "120 120" "200 200" "300 260"; do
+    xdotool mousemove --window "$wid" $((f * ${p% *})) $((f * ${p#* })); sleep 0.1
+  done
+  xdotool mouseup 1
+  results=$(timeout 20 xdotool search --sync --limit 1 --name '^測定結果 - Pixanta$') || fail "no results window"
+  kill "$source_app" 2>/dev/null || true
+  wait "$source_app" 2>/dev/null || true
+  sleep 3 # twelve small photos
+  xdotool windowactivate --sync "$results" 2>/dev/null || xdotool windowfocus --sync "$results" || true
+  sleep 0.5
+  printf '' | xclip -selection clipboard
+  xdotool key ctrl+c
+  sleep 0.3
+  local table; table=$(xclip -selection clipboard -o)
+  sleep 0.3; alive; import -window "$results" "$shots/results-scale$f.png"
+  if [ -n "${PIXANTA_README_SHOTS:-}" ] && [ "$f" = 1 ]; then
+    cp "$shots/results-scale$f.png" "$PIXANTA_README_SHOTS/screenshot-results.png"
+  fi
+  xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" || true
+  sleep 0.3
+  printf '' | xclip -selection clipboard
+  xdotool key ctrl+shift+r
+  sleep 0.3
+  xclip -selection clipboard -o >"$work/window.toml"
+  local cli win_rows cli_rows
+  cli=$("$(dirname "$binary")/pixanta-measure" --recipe "$work/window.toml" "$field")
+  win_rows=$(printf '%s\n' "$table" | awk -F'\t' 'NR == 1 { for (i = 1; i <= NF; i++) { if ($i == "画像") p = i; if ($i == "指定色") k = i; if ($i == "総数") t = i } } NR > 1 { print $p, $k, $t }')
+  cli_rows=$(printf '%s\n' "$cli" | awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) { if ($i == "path") p = i; if ($i == "count") k = i; if ($i == "total") t = i } } NR > 1 { n = split($p, a, "/"); print a[n], $k, $t }')
+  [ "$(printf '%s\n' "$win_rows" | wc -l)" = 12 ] || fail "the table has '$win_rows'"
+  [ "$win_rows" = "$cli_rows" ] || fail "table rows '$win_rows', pixanta-measure '$cli_rows'"
+  grep -q '^range = \["120-255"\]' "$work/window.toml" || fail "the copied recipe: $(cat "$work/window.toml")"
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  app=""
+}
+folder_dropped 1 18
+folder_dropped 2 19
 leaves_and_label 17
 leaf_with_reference 1 15
 leaf_with_reference 2 16
