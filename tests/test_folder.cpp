@@ -21,18 +21,6 @@
 
 namespace {
 
-void drop(QWidget* target, const QStringList& paths) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
-    data.setUrls(urls);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &enter);
-    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &dropped);
-}
-
 QString cell(const ResultsWindow* r, int row, const QString& column) {
     for (int c = 0; c < r->table->columnCount(); ++c)
         if (r->table->horizontalHeaderItem(c)->text() == column)
@@ -98,7 +86,7 @@ class TestFolder : public QObject {
             QVERIFY(w->scaleSet);
         }
         const QList<int> corners = {w->Xf, w->Yf, w->Xn, w->Yn};
-        drop(w->picMain, {field});
+        dropFiles(w->picMain, {field});
         QVERIFY(w->results && w->results->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!w->results->running(), 120000);
         QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), corners); // the settings stay
@@ -186,7 +174,7 @@ class TestFolder : public QObject {
             QVERIFY(QFile::link(one, QDir(big).filePath(QStringLiteral("p%1.jpg").arg(
                                          i, 3, 10, QLatin1Char('0')))));
         auto w = openWindow();
-        drop(w->picMain, {big});
+        dropFiles(w->picMain, {big});
         QVERIFY(w->results->running());
         // The event loop keeps turning: a timer every 10 ms is never held up long.
         QElapsedTimer clock, gap;
@@ -207,19 +195,19 @@ class TestFolder : public QObject {
                  qPrintable(w->results->note->text()));
         QVERIFY(w->results->table->rowCount() < 400);
         // Several files dropped are measured too; one picture still opens.
-        drop(w->picMain, {QDir(big).filePath(QStringLiteral("p001.jpg")),
-                          QDir(big).filePath(QStringLiteral("p002.jpg"))});
+        dropFiles(w->picMain, {QDir(big).filePath(QStringLiteral("p001.jpg")),
+                               QDir(big).filePath(QStringLiteral("p002.jpg"))});
         QTRY_VERIFY_WITH_TIMEOUT(!w->results->running(), 30000);
         QCOMPARE(w->results->table->rowCount(), 2);
-        drop(w->picMain, {QDir(big).filePath(QStringLiteral("p003.jpg"))});
+        dropFiles(w->picMain, {QDir(big).filePath(QStringLiteral("p003.jpg"))});
         QCOMPARE(w->mainSource, QStringLiteral("p003.jpg"));
         // Esc in the table stops a run too; closing the table while it fills stops
         // it; leaving the window waits for it.
-        drop(w->picMain, {big});
+        dropFiles(w->picMain, {big});
         QTest::keyClick(w->results->table, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!w->results->running(), 30000);
         QVERIFY(w->results->note->text().startsWith(QStringLiteral("中止しました")));
-        drop(w->picMain, {big});
+        dropFiles(w->picMain, {big});
         w->results->close();
         QTRY_VERIFY_WITH_TIMEOUT(!w->results->running(), 30000);
     }

@@ -30,18 +30,6 @@ QString sha8(const QString& text) {
         QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
 }
 
-void drop(QWidget* target, const QStringList& paths) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
-    data.setUrls(urls);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &enter);
-    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &dropped);
-}
-
 } // namespace
 
 class TestRecipes : public QObject {
@@ -296,7 +284,7 @@ class TestRecipes : public QObject {
         w->Xf = 3, w->Yf = 3, w->Xn = 9, w->Yn = 9;
         w->regions.push_back({QString(), Shape::ofRect(QRectF(1, 1, 4, 4)), false});
         if (dropped) {
-            drop(w->picMain, {r});
+            dropFiles(w->picMain, {r});
         } else {
             w->CommonDialog1.scriptedAnswer = [&](const CommonDialog&) { return QStringList{r}; };
             w->cmdHiraku_Click();
@@ -366,7 +354,7 @@ class TestRecipes : public QObject {
         w->hscl1[0]->assignValue(20);
         w->Xf = 5, w->Yf = 6, w->Xn = 70, w->Yn = 80;
         const QString before = QString::fromUtf8(recipeText(w->windowRecipe()));
-        drop(w->picMain, {r});
+        dropFiles(w->picMain, {r});
         const auto boxes = w->findChildren<QMessageBox*>();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.front()->text(),

@@ -289,17 +289,22 @@ inside() { # a b f: device pixels whose picture pixels all lie in [a, b)
 # dropped on the work area, opens there at 100 %.
 tif="$work/known colours.tif"
 convert "$pic" -type TrueColor "TIFF:$tif"
-dropped_tiff() {
-  local f=$1 source_app source
-  QT_SCALE_FACTOR=1 "$drag_source" "$tif" >"$work/drag.log" 2>&1 &
+# drag_onto SCALE PATH: PATH dragged from another program onto the work area at
+# SCALE; $source_app is that program, left for the caller to end.
+drag_onto() {
+  QT_SCALE_FACTOR=1 "$drag_source" "$2" >"$work/drag.log" 2>&1 &
   source_app=$!
-  source=$(timeout 20 xdotool search --sync --limit 1 --name '^drag source$') || fail "no drag source"
+  timeout 20 xdotool search --sync --limit 1 --name '^drag source$' >/dev/null || fail "no drag source"
   sleep 0.5
   xdotool mousemove 60 40 mousedown 1
   for p in "80 60" "120 120" "200 200" "300 260"; do
-    xdotool mousemove --window "$wid" $((f * ${p% *})) $((f * ${p#* })); sleep 0.1
+    xdotool mousemove --window "$wid" $(($1 * ${p% *})) $(($1 * ${p#* })); sleep 0.1
   done
   xdotool mouseup 1
+}
+dropped_tiff() {
+  local f=$1
+  drag_onto "$f" "$tif"
   sleep 1
   kill "$source_app" 2>/dev/null || true
   wait "$source_app" 2>/dev/null || true
@@ -666,15 +671,8 @@ folder_dropped() {
   click $((f * 53)) $((f * 149)) # the lower slider
   xdotool key Home
   for _ in $(seq 12); do xdotool key Page_Down; done # 120
-  QT_SCALE_FACTOR=1 "$drag_source" "$field" >"$work/drag.log" 2>&1 &
-  local source_app=$! results
-  timeout 20 xdotool search --sync --limit 1 --name '^drag source$' >/dev/null || fail "no drag source"
-  sleep 0.5
-  xdotool mousemove 60 40 mousedown 1
-  for p in "80 60" "120 120" "200 200" "300 260"; do
-    xdotool mousemove --window "$wid" $((f * ${p% *})) $((f * ${p#* })); sleep 0.1
-  done
-  xdotool mouseup 1
+  local results
+  drag_onto "$f" "$field"
   results=$(timeout 20 xdotool search --sync --limit 1 --name '^測定結果 - Pixanta$') || fail "no results window"
   kill "$source_app" 2>/dev/null || true
   wait "$source_app" 2>/dev/null || true
