@@ -28,7 +28,7 @@ struct ScanRecord {
     };
     std::vector<RegionRow> regions;
     std::optional<PictureScale> scaled; // with a scale: the one this picture had
-    AreaUnit areaUnit;                  // and the unit its areas are written in
+    AreaUnit areaUnit{"m2", "m²", 1.0}; // and the unit its areas are written in
 };
 
 // The ratio as the printout writes it, without its sign: "0.163726".
