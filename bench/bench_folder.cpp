@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
             const double cliSeconds = double(t.nsecsElapsed()) / 1e9;
             t.restart();
             w->openDropped({folder});
-            while (w->results->running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            while (w->results->running()) // asleep between events, as a user's window is
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             const double windowSeconds = double(t.nsecsElapsed()) / 1e9;
             if (w->results->table->rowCount() != 200 || cli.exitCode() != 0) {
                 std::fprintf(stderr, "a run did not measure all 200 photos\n");
