@@ -386,7 +386,8 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
                     suffix != QLatin1String("png"))
                     return bad(QStringLiteral("--sheet: the FILE ends in .jpg or .png"));
             } else if (arg == QLatin1String("--recipe") && !fromRecipe) {
-                if (!takeRaw(&o.recipeFile)) return bad(QStringLiteral("--recipe needs a FILE"));
+                QByteArray name; // read before the other options
+                if (!takeRaw(&name)) return bad(QStringLiteral("--recipe needs a FILE"));
             } else if (arg == QLatin1String("--print-recipe")) {
                 o.printRecipe = true;
             } else if (arg == QLatin1String("--progress")) {

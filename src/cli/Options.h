@@ -61,7 +61,6 @@ struct Options {
     std::optional<bool> progress; // forced on or off; else on when standard error is a terminal
     // A recipe: its settings measured unless an option replaces them; then every
     // row names the settings measured by their digest.
-    QByteArray recipeFile;
     bool recipeGiven = false;
     bool printRecipe = false; // print the settings as a recipe, measure nothing
     Recipe recipe;            // the settings measured, however given
