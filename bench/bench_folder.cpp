@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <sched.h>
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
         const QString recipe =
             writeFile(dir.filePath(QStringLiteral("r.toml")), recipeText(w->windowRecipe()));
         std::vector<double> ratios;
+        qint64 longestWait = 0;
         for (int round = 0; round < 4; ++round) {
             QElapsedTimer t;
             t.start();
@@ -98,10 +100,21 @@ int main(int argc, char** argv) {
             cli.waitForFinished(-1);
             const double cliSeconds = double(t.nsecsElapsed()) / 1e9;
             t.restart();
+            // The longest the window's event loop waits between two turns while
+            // the run goes: a timer every 10 ms sees it.
+            QElapsedTimer gap;
+            qint64 longest = 0;
+            QTimer tick;
+            QObject::connect(&tick, &QTimer::timeout,
+                             [&] { longest = std::max(longest, gap.restart()); });
             w->openDropped({folder});
+            gap.start();
+            tick.start(10);
             while (w->results->running()) // asleep between events, as a user's window is
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            tick.stop();
             const double windowSeconds = double(t.nsecsElapsed()) / 1e9;
+            longestWait = std::max(longestWait, longest);
             if (w->results->table->rowCount() != 200 || cli.exitCode() != 0) {
                 std::fprintf(stderr, "a run did not measure all 200 photos\n");
                 return 1;
@@ -113,8 +126,9 @@ int main(int argc, char** argv) {
                         200 / windowSeconds, windowSeconds / cliSeconds);
             std::fflush(stdout);
         }
-        std::printf("%2d threads: the window takes %.2fx pixanta-measure's time (median of 4)\n",
-                    threads, median(ratios));
+        std::printf("%2d threads: the window takes %.2fx pixanta-measure's time (median of 4); "
+                    "its event loop waited at most %lld ms\n",
+                    threads, median(ratios), static_cast<long long>(longestWait));
     }
     return 0;
 }
