@@ -1,6 +1,7 @@
 // Loading picture files: read whole by the decoder or refused, identical to Qt's
 // own decode, bounded in memory and time. Links the measuring core alone.
 
+#include "core/BigImage.h"
 #include "core/Picture.h"
 
 #include "JpegFixtures.h"
@@ -17,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 #include <csetjmp>
 #include <cstdio>
@@ -1108,6 +1110,52 @@ class TestLoad : public QObject {
         const long grownKb = statusKb("VmHWM:") - before;
         // The whole picture would be 48 MB.
         QVERIFY2(grownKb < 16 * 1024, qPrintable(QString::number(grownKb)));
+    }
+
+    // A thread that keeps picture memory decodes its next picture into the last
+    // one's, with exactly the pixels a fresh decode gives; a cleared picture and a
+    // thread that does not keep get fresh memory.
+    void keptMemory() {
+        auto pattern = [](int w, int h, unsigned seed) {
+            QImage img(w, h, QImage::Format_RGB32);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    img.setPixel(x, y,
+                                 qRgb((x * 7 + seed) & 255, (y * 3 + x) & 255, (x ^ y) & 255));
+            return img;
+        };
+        const QImage a = pattern(4000, 3000, 1), b = pattern(3900, 2900, 2);
+        const QString pa = file(jpegOf(a, false)), pb = file(jpegOf(b, false));
+        QImage freshB;
+        const uchar* firstAt = nullptr;
+        const uchar* secondAt = nullptr;
+        bool zeroed = true;
+        std::unique_ptr<QThread> other(QThread::create([&] { freshB = *picture::load(pb); }));
+        other->start();
+        other->wait();
+        QImage keptB;
+        std::unique_ptr<QThread> keeping(QThread::create([&] {
+            keepPictureMemory();
+            {
+                const QImage first = *picture::load(pa);
+                firstAt = first.constBits();
+            }
+            keptB = *picture::load(pb);
+            secondAt = keptB.constBits();
+            const uchar* bAt = keptB.constBits();
+            keptB = keptB.copy(); // freed here: kept again
+            const QImage cleared = zeroedImage(4000, 3000, QImage::Format_RGB32);
+            zeroed = cleared.constBits() != bAt;
+            for (int y = 0; zeroed && y < cleared.height(); y += 7) {
+                const auto* row = reinterpret_cast<const quint32*>(cleared.constScanLine(y));
+                zeroed = std::all_of(row, row + cleared.width(), [](quint32 v) { return v == 0; });
+            }
+        }));
+        keeping->start();
+        keeping->wait();
+        QCOMPARE(secondAt, firstAt);
+        QVERIFY(zeroed);
+        QCOMPARE(keptB, freshB);
     }
 
     void pathsThatAreNoPicture() {

@@ -3,6 +3,7 @@
 #include "cli/Checks.h"
 #include "cli/Feed.h"
 
+#include "core/BigImage.h"
 #include "core/Picture.h"
 #include "core/Record.h"
 #include "core/Result.h"
@@ -485,6 +486,7 @@ BatchEnd measureInputs(const Options& o, const std::function<bool(FileResult&&, 
                 continue;
             }
             files.start([slot, path = e->path, &o, &plan, &meeting] {
+                keepPictureMemory(); // this thread's pictures, one after another
                 FileResult r = measureFile(path, o, plan);
                 {
                     std::lock_guard g(meeting.m);

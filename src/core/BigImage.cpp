@@ -1,5 +1,7 @@
 #include "core/BigImage.h"
 
+#include <utility>
+
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
@@ -12,20 +14,39 @@ struct Mapping {
     void* at;
     size_t size;
 };
+// A thread's kept memory: one picture's, given back when the thread ends.
+struct Spare {
+    bool keep = false;
+    Mapping kept{nullptr, 0};
+    ~Spare() {
+        if (kept.at) munmap(kept.at, kept.size);
+    }
+};
+thread_local Spare t_spare;
 void unmap(void* info) {
     auto* m = static_cast<Mapping*>(info);
-    munmap(m->at, m->size);
+    if (t_spare.keep && !t_spare.kept.at) {
+        t_spare.kept = *m; // the next picture of this thread may have it
+    } else {
+        munmap(m->at, m->size);
+    }
     delete m;
 }
 #endif
 
-QImage mapped(int width, int height, QImage::Format format) {
+QImage mapped(int width, int height, QImage::Format format, bool fresh) {
     QImage probe(1, 1, format); // the depth of a pixel in this format
     const qsizetype stride = ((qsizetype(width) * probe.depth() + 31) / 32) * 4;
     const qsizetype bytes = stride * height;
 #ifdef __linux__
     if (width > 0 && height > 0 && bytes >= 4 * kHuge) {
-        const auto size = size_t((bytes + kHuge - 1) / kHuge * kHuge);
+        auto size = size_t((bytes + kHuge - 1) / kHuge * kHuge);
+        Mapping& kept = t_spare.kept;
+        if (!fresh && kept.at && kept.size >= size && kept.size <= 2 * size) {
+            const Mapping m = std::exchange(kept, Mapping{nullptr, 0});
+            return QImage(static_cast<uchar*>(m.at), width, height, stride, format, unmap,
+                          new Mapping(m));
+        }
         void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (at != MAP_FAILED) {
             madvise(at, size, MADV_HUGEPAGE);
@@ -39,14 +60,20 @@ QImage mapped(int width, int height, QImage::Format format) {
 } // namespace
 
 QImage bigImage(int width, int height, QImage::Format format) {
-    QImage img = mapped(width, height, format);
+    QImage img = mapped(width, height, format, false);
     return img.isNull() ? QImage(width, height, format) : img;
 }
 
 QImage zeroedImage(int width, int height, QImage::Format format) {
-    QImage img = mapped(width, height, format);
+    QImage img = mapped(width, height, format, true);
     if (!img.isNull()) return img; // the kernel's pages start cleared
     img = QImage(width, height, format);
     if (!img.isNull()) img.fill(0);
     return img;
+}
+
+void keepPictureMemory() {
+#ifdef __linux__
+    t_spare.keep = true;
+#endif
 }

@@ -10,3 +10,10 @@ QImage bigImage(int width, int height, QImage::Format format);
 
 // The same with every bit 0: fresh mapped pages are, smaller ones are cleared.
 QImage zeroedImage(int width, int height, QImage::Format format);
+
+// On the calling thread from now on: the memory of a picture made here by
+// bigImage is kept, when the picture is freed here, for the next bigImage here
+// that fits in it, whose pages are then already in place (a batch decodes one
+// picture after another on each of its threads). The thread gives it back when it
+// ends. A picture freed elsewhere gives its memory back at once.
+void keepPictureMemory();
