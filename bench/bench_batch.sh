@@ -1,39 +1,77 @@
 #!/usr/bin/env bash
-# pixanta-measure over 200 generated 4 MP JPEGs, in files per second, against
-# (a) numpy + PIL on every core and (b) decoding alone with djpeg in parallel
-# (the decode bound), interleaved round by round, and its peak memory.
+# pixanta-measure against decoding alone: djpeg started by `xargs -P N` on the same
+# files and cores (the decode bound), interleaved round by round, for 12 MP and
+# 2 MP photos, with the kernel time per file of each; one 12 MP file from process
+# start to its row against djpeg's time for it; and numpy + PIL on every core with
+# the same counts.
 # Usage: bench/bench_batch.sh [build-dir] [jobs]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 jobs=${2:-$(nproc)}
 . "$here/../tools/packages.sh"
-need_packages python3-numpy python3-pil libjpeg-turbo-progs imagemagick time
+need_packages python3-numpy python3-pil libjpeg-turbo-progs imagemagick time bc
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-convert -size 2310x1732 plasma:fractal -blur 0x2 "$work/seed.ppm"
-for i in $(seq -w 1 200); do
-  convert "$work/seed.ppm" -roll +$((10#$i * 37))+$((10#$i * 11)) -quality 90 "$work/p$i.jpg"
-done
-rm "$work/seed.ppm"
-files=("$work"/p*.jpg)
-n=${#files[@]}
 now() { date +%s.%N; }
-rate() { echo "scale=1; $n / ($2 - $1)" | bc; }
-echo "$n JPEGs of 4 MP, $jobs jobs; files per second, rounds interleaved"
+ratio() { echo "scale=2; $1 / $2" | bc; }
+
+# SET W H DISTINCT LINKS: DISTINCT photo-like JPEGs, each linked LINKS times (the
+# page cache holds them; every link is decoded anew).
+make_set() {
+  local set=$1 w=$2 h=$3 distinct=$4 links=$5
+  mkdir -p "$work/$set"
+  convert -size "${w}x${h}" plasma:fractal -blur 0x2 "$work/seed.ppm"
+  for i in $(seq -w 1 "$distinct"); do
+    convert "$work/seed.ppm" -roll +$((10#$i * 37))+$((10#$i * 11)) -attenuate 0.2 +noise Gaussian \
+      -quality 90 "$work/$set/s$i.jpg"
+    for k in $(seq -w 1 "$links"); do ln -s "s$i.jpg" "$work/$set/p$i-$k.jpg"; done
+  done
+  rm "$work/seed.ppm"
+}
+make_set 12mp 4000 3000 12 10
+make_set 2mp 1632 1224 30 10
+
+# rate SET: files per second of pixanta-measure and of djpeg alone, and their
+# kernel seconds per file, rounds interleaved.
+run_set() {
+  local set=$1 files n
+  files=("$work/$set"/p*.jpg)
+  n=${#files[@]}
+  echo "$set: $n JPEGs, $jobs jobs; files per second (kernel ms per file)"
+  for round in 1 2 3 4; do
+    local t0 t1 t2 ours dj
+    t0=$(now)
+    /usr/bin/time -f "%S %M" -o "$work/ours.time" "$build/pixanta-measure" --quiet --jobs "$jobs" \
+      --range 200-255 "$work/$set" >"$work/ours.csv"
+    t1=$(now)
+    printf '%s\0' "${files[@]}" |
+      /usr/bin/time -f "%S" -o "$work/dj.time" xargs -0 -P "$jobs" -n 1 djpeg -outfile /dev/null
+    t2=$(now)
+    ours=$(echo "scale=1; $n / ($t1 - $t0)" | bc)
+    dj=$(echo "scale=1; $n / ($t2 - $t1)" | bc)
+    read -r osys omem <"$work/ours.time"
+    echo "  round $round: pixanta-measure $ours ($(echo "scale=2; 1000 * $osys / $n" | bc) ms), djpeg $dj ($(echo "scale=2; 1000 * $(cat "$work/dj.time") / $n" | bc) ms): $(ratio "$ours" "$dj")x the decode bound; peak $((omem / 1024)) MB"
+  done
+}
+run_set 12mp
+run_set 2mp
+
+# One 12 MP file, from process start to its row, against djpeg's time for it.
+one="$work/12mp/s01.jpg"
 for round in 1 2 3; do
-  t0=$(now)
-  /usr/bin/time -f "%M" -o "$work/mem" "$build/pixanta-measure" --quiet --jobs "$jobs" --range 200-255 \
-    "$work" >"$work/ours.csv"
-  t1=$(now)
-  /usr/bin/python3 "$here/batch_reference.py" "$jobs" "${files[@]}" >"$work/theirs.txt"
-  t2=$(now)
-  printf '%s\n' "${files[@]}" | xargs -P "$jobs" -I{} sh -c 'djpeg "$1" >/dev/null' _ {}
-  t3=$(now)
-  ours=$(rate "$t0" "$t1"); py=$(rate "$t1" "$t2"); dj=$(rate "$t2" "$t3")
-  echo "round $round: pixanta-measure $ours, numpy+PIL $py ($(echo "scale=2; $ours / $py" | bc)x), djpeg alone $dj (decode bound: $(echo "scale=2; $dj / $ours" | bc)x ours); peak $(( $(cat "$work/mem") / 1024 )) MB"
+  t0=$(now); "$build/pixanta-measure" --quiet "$one" >/dev/null; t1=$(now)
+  djpeg -outfile /dev/null "$one"; t2=$(now)
+  echo "one 12 MP file, round $round: pixanta-measure $(echo "scale=1; 1000 * ($t1 - $t0)" | bc) ms, djpeg $(echo "scale=1; 1000 * ($t2 - $t1)" | bc) ms: $(ratio "$(echo "$t1 - $t0" | bc)" "$(echo "$t2 - $t1" | bc)")x"
 done
-# The same counts as the reference.
+
+# numpy + PIL on every core, and the same counts.
+files=("$work/2mp"/p*.jpg)
+t0=$(now)
+/usr/bin/python3 "$here/batch_reference.py" "$jobs" "${files[@]}" >"$work/theirs.txt"
+t1=$(now)
+"$build/pixanta-measure" --quiet --jobs "$jobs" --range 200-255 "$work/2mp" >"$work/ours.csv"
+echo "numpy + PIL, 2 MP: $(echo "scale=1; ${#files[@]} / ($t1 - $t0)" | bc) files/s"
 tail -n +2 "$work/ours.csv" | cut -d, -f1,7,8 | tr , ' ' | sort >"$work/a"
 sort "$work/theirs.txt" >"$work/b"
-if cmp -s "$work/a" "$work/b"; then echo "counts agree with numpy+PIL on all $n files"; else echo "counts differ from numpy+PIL"; fi
+if cmp -s "$work/a" "$work/b"; then echo "counts agree with numpy+PIL on all ${#files[@]} files"; else echo "counts differ from numpy+PIL"; fi

@@ -68,17 +68,29 @@ QImage noisy(const QImage& clean) {
 }
 
 // The fair reference: what a good engineer writes for one thread. The width is
-// read once and the channel chosen once per call, not per pixel.
+// read once and the channel chosen once per call, not per pixel; one histogram of
+// 32-bit counts, the density in unsigned arithmetic (a division by 3 becomes a
+// multiplication).
 template <Channel ch> double fairLoop(const QImage& img, int kara, int made) {
-    std::array<std::uint64_t, 256> hist{};
+    std::array<std::uint32_t, 256> hist{};
     const int w = img.width(), h = img.height();
     const uchar* bits = img.constBits();
     const qsizetype stride = img.bytesPerLine();
     for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(bits + stride * y);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(bits + stride * y);
         for (int x = 0; x < w; ++x) {
-            const QRgb p = row[x];
-            ++hist[size_t(densityOf(qRed(p), qGreen(p), qBlue(p), ch))];
+            const std::uint32_t p = row[x];
+            const unsigned r = (p >> 16) & 255u, g = (p >> 8) & 255u, b = p & 255u;
+            unsigned d;
+            if constexpr (ch == Channel::Red)
+                d = r;
+            else if constexpr (ch == Channel::Green)
+                d = g;
+            else if constexpr (ch == Channel::Blue)
+                d = b;
+            else
+                d = (r + g + b + 1u) / 3u;
+            ++hist[d];
         }
     }
     double in = 0;

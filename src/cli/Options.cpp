@@ -490,7 +490,9 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
     static const QRegularExpression channelRange(QStringLiteral("^(\\d+)-(\\d+)$"));
     static const QRegularExpression quantityRange(
         QStringLiteral("^\\s*(-?[0-9.]+)\\s*-\\s*(-?[0-9.]+)\\s*$"));
-    for (const auto& [v, origin] : rangeTexts) {
+    for (const auto& range : rangeTexts) {
+        const QString& v = range.first;
+        const QString& origin = range.second; // a lambda may not capture a binding
         auto failAt = [&](const QString& text) -> std::optional<Options> {
             if (error) *error = origin + text;
             return std::nullopt;
