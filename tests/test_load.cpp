@@ -1116,7 +1116,7 @@ class TestLoad : public QObject {
     // one's, with exactly the pixels a fresh decode gives; a cleared picture and a
     // thread that does not keep get fresh memory.
     void keptMemory() {
-        auto pattern = [](int w, int h, unsigned seed) {
+        auto pattern = [](int w, int h, int seed) {
             QImage img(w, h, QImage::Format_RGB32);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
