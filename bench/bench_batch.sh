@@ -12,7 +12,7 @@ jobs=${2:-$(nproc)}
 . "$here/../tools/packages.sh"
 need_packages python3-numpy python3-pil libjpeg-turbo-progs imagemagick time bc
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap "rm -rf $work" EXIT
 now() { date +%s.%N; }
 ratio() { echo "scale=2; $1 / $2" | bc; }
 
@@ -20,12 +20,12 @@ ratio() { echo "scale=2; $1 / $2" | bc; }
 # page cache holds them; every link is decoded anew).
 make_set() {
   local set=$1 w=$2 h=$3 distinct=$4 links=$5
-  mkdir -p "$work/$set"
+  mkdir -p "$work/$set" "$work/$set.src"
   convert -size "${w}x${h}" plasma:fractal -blur 0x2 "$work/seed.ppm"
   for i in $(seq -w 1 "$distinct"); do
     convert "$work/seed.ppm" -roll +$((10#$i * 37))+$((10#$i * 11)) -attenuate 0.2 +noise Gaussian \
-      -quality 90 "$work/$set/s$i.jpg"
-    for k in $(seq -w 1 "$links"); do ln -s "s$i.jpg" "$work/$set/p$i-$k.jpg"; done
+      -quality 90 "$work/$set.src/s$i.jpg"
+    for k in $(seq -w 1 "$links"); do ln -s "../$set.src/s$i.jpg" "$work/$set/p$i-$k.jpg"; done
   done
   rm "$work/seed.ppm"
 }
@@ -43,7 +43,7 @@ run_set() {
     local t0 t1 t2 ours dj
     t0=$(now)
     /usr/bin/time -f "%S %M" -o "$work/ours.time" "$build/pixanta-measure" --quiet --jobs "$jobs" \
-      --range 200-255 "$work/$set" >"$work/ours.csv"
+      --range 100-200 "$work/$set" >"$work/ours.csv"
     t1=$(now)
     printf '%s\0' "${files[@]}" |
       /usr/bin/time -f "%S" -o "$work/dj.time" xargs -0 -P "$jobs" -n 1 djpeg -outfile /dev/null
@@ -58,11 +58,13 @@ run_set 12mp
 run_set 2mp
 
 # One 12 MP file, from process start to its row, against djpeg's time for it.
-one="$work/12mp/s01.jpg"
+one="$work/12mp.src/s01.jpg"
 for round in 1 2 3; do
   t0=$(now); "$build/pixanta-measure" --quiet "$one" >/dev/null; t1=$(now)
   djpeg -outfile /dev/null "$one"; t2=$(now)
-  echo "one 12 MP file, round $round: pixanta-measure $(echo "scale=1; 1000 * ($t1 - $t0)" | bc) ms, djpeg $(echo "scale=1; 1000 * ($t2 - $t1)" | bc) ms: $(ratio "$(echo "$t1 - $t0" | bc)" "$(echo "$t2 - $t1" | bc)")x"
+  printf 'one 12 MP file, round %s: pixanta-measure %.1f ms, djpeg %.1f ms: %.2fx\n' "$round" \
+    "$(echo "1000 * ($t1 - $t0)" | bc)" "$(echo "1000 * ($t2 - $t1)" | bc)" \
+    "$(echo "scale=4; ($t1 - $t0) / ($t2 - $t1)" | bc)"
 done
 
 # numpy + PIL on every core, and the same counts.
@@ -70,7 +72,7 @@ files=("$work/2mp"/p*.jpg)
 t0=$(now)
 /usr/bin/python3 "$here/batch_reference.py" "$jobs" "${files[@]}" >"$work/theirs.txt"
 t1=$(now)
-"$build/pixanta-measure" --quiet --jobs "$jobs" --range 200-255 "$work/2mp" >"$work/ours.csv"
+"$build/pixanta-measure" --quiet --jobs "$jobs" --range 100-200 "$work/2mp" >"$work/ours.csv"
 echo "numpy + PIL, 2 MP: $(echo "scale=1; ${#files[@]} / ($t1 - $t0)" | bc) files/s"
 tail -n +2 "$work/ours.csv" | cut -d, -f1,7,8 | tr , ' ' | sort >"$work/a"
 sort "$work/theirs.txt" >"$work/b"

@@ -2,6 +2,7 @@
 // scan prints for the same file and settings, bad files, exit statuses, shards,
 // odd names and a long list through standard input.
 
+#include "JpegFixtures.h"
 #include "MemoryStatus.h"
 #include "Support.h"
 #include "core/Result.h"
@@ -96,6 +97,68 @@ class TestCli : public QObject {
         alpha.fill(qRgba(0, 0, 0, 0));
         alpha.setPixel(3, 3, qRgba(200, 10, 10, 255));
         fixture(QStringLiteral("transparent.png"), encoded(alpha, "PNG"));
+    }
+
+    // A JPEG is counted band by band as it is decoded, never held whole; its rows
+    // are the whole-picture path's, which the same pixels take from a PNG.
+    void bandsAsTheWholePicture_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("green, a rectangle across bands")
+            << QStringList{"--channel", "green", "--range", "90-200", "--rect", "13,31,290,197"}
+            << 1;
+        QTest::newRow("Canopeo in a band's rows")
+            << QStringList{"--rule", "canopeo", "--rect", "0,33,301,95"} << 1;
+        QTest::newRow("a quantity's two ranges")
+            << QStringList{"--channel", "ExG", "--range", "-20-10", "--range", "10-80"} << 1;
+        QTest::newRow("a suggested cut") << QStringList{"--channel", "red", "--auto", "otsu"} << 1;
+        QTest::newRow("a known area of a rectangle, 256 counts")
+            << QStringList{"--known-area", "2m2", "--rect", "5,5,250,170", "--histogram=256"} << 1;
+        QTest::newRow("turned a quarter: upright size") << QStringList{"--range", "0-120"} << 6;
+        QTest::newRow("turned, with a rectangle on the upright picture")
+            << QStringList{"--range", "0-120", "--rect", "10,20,150,280"} << 8;
+    }
+    void bandsAsTheWholePicture() {
+        QFETCH(QStringList, options);
+        QFETCH(int, orientation);
+        const QByteArray jpeg =
+            withOrientation(encoded(patterned(301, 203, 8), "JPEG"), orientation);
+        const QString banded = fixture(QStringLiteral("banded.jpg"), jpeg);
+        const auto upright = picture::load(banded);
+        QVERIFY(upright);
+        QCOMPARE(upright->size(), orientation >= 5 ? QSize(203, 301) : QSize(301, 203));
+        const QString whole = fixture(QStringLiteral("banded-whole.png"), encoded(*upright, "PNG"));
+        const QStringList jsonl = {QStringLiteral("--format"), QStringLiteral("jsonl")};
+        QList<QJsonObject> a = jsonRows(measure(jsonl + options + QStringList{banded}).out),
+                           b = jsonRows(measure(jsonl + options + QStringList{whole}).out);
+        QCOMPARE(a.size(), 1);
+        QVERIFY(a[0][QStringLiteral("error")].isNull());
+        a[0].remove(QStringLiteral("path")), b[0].remove(QStringLiteral("path"));
+        QCOMPARE(a, b);
+    }
+
+    // Past the window's limits a baseline JPEG is still measured, band by band; a
+    // progressive one (whose coefficients libjpeg holds whole) is refused, and a
+    // cut one is refused after its first bands.
+    void bandsPastTheLimits() {
+        QImage flat(10050, 10000, QImage::Format_Grayscale8); // 100.5 million pixels
+        flat.fill(200);
+        const QString big = fixture(QStringLiteral("big.jpg"), encoded(flat, "JPEG"));
+        const auto rows = jsonRows(measure({"--format", "jsonl", "--range", "190-210", big}).out);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][QStringLiteral("count")].toDouble(), 10050.0 * 10000);
+        QCOMPARE(rows[0][QStringLiteral("total")].toDouble(), 10050.0 * 10000);
+        const QByteArray small = libjpegFile(patterned(64, 48, 2), false, true);
+        const QString progressive =
+            fixture(QStringLiteral("big-progressive.jpg"), withFrameSize(small, 10050, 10000));
+        const QByteArray photo = encoded(patterned(400, 300, 5), "JPEG");
+        const QString cut =
+            fixture(QStringLiteral("cut-bands.jpg"), photo.left(photo.size() * 3 / 5));
+        const auto refused = jsonRows(measure({"--format", "jsonl", progressive, cut}).out);
+        QCOMPARE(refused.size(), 2);
+        QCOMPARE(refused[0][QStringLiteral("error")].toString(),
+                 QStringLiteral("picture too large"));
+        QCOMPARE(refused[1][QStringLiteral("error")].toString(), QStringLiteral("cut off"));
     }
 
     // The command line's row is what the window's scan prints, in one test.

@@ -61,13 +61,6 @@ QByteArray encoded(const QImage& img, const char* format) {
 
 // An APP1 segment as cameras write it, carrying a whole JPEG thumbnail (with its
 // own scan start and end marker), put right after the start marker.
-QByteArray withSegment(const QByteArray& jpeg, char marker, const QByteArray& body) {
-    QByteArray seg;
-    seg.append('\xFF').append(marker);
-    const int len = int(body.size()) + 2;
-    seg.append(char(len >> 8)).append(char(len & 0xFF)).append(body);
-    return jpeg.left(2) + seg + jpeg.mid(2);
-}
 QByteArray withThumbnail(const QByteArray& jpeg) {
     return withSegment(jpeg, '\xE1',
                        QByteArray("Exif\0\0MM\0*\0\0\0\x08", 14) + jpegOf(noisy(40, 30, 3), false));
@@ -336,16 +329,6 @@ QByteArray pngSized(QByteArray png, quint32 w, quint32 h) {
 QByteArray patched(QByteArray b, int at, qint64 v) {
     qToLittleEndian<quint32>(quint32(v), b.data() + at);
     return b;
-}
-
-// An Exif APP1 segment holding one orientation tag, as a camera writes it.
-QByteArray withOrientation(const QByteArray& jpeg, int orientation) {
-    QByteArray exif("Exif\0\0II*\0\x08\0\0\0", 14); // little-endian TIFF, IFD at 8
-    exif.append("\x01\0", 2);                       // one entry
-    exif.append("\x12\x01\x03\0\x01\0\0\0", 8);     // 0x0112, SHORT, count 1
-    exif.append(char(orientation)).append(QByteArray(3, '\0'));
-    exif.append(QByteArray(4, '\0')); // no next IFD
-    return withSegment(jpeg, '\xE1', exif);
 }
 
 // An EXIF segment as cameras lay it out: IFD0 for the main picture, then IFD1

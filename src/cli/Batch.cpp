@@ -300,6 +300,74 @@ void makeCheck(FileResult& r, const QImage& read, const QImage& img, const Optio
     if (!o.sheetFile.isEmpty()) r.tile = outlinedCheck(check.painted, outlines, 320);
 }
 
+// What measureFile counts of a whole picture, band by band: the channel's
+// densities, each rule's count, or the quantity's levels, inside the rectangle.
+struct BandCounter {
+    const Options& o;
+    const Plan& plan;
+    QRect area; // the rectangle clipped to the picture, in rows as stored
+    Histogram256 hist{};
+    std::vector<RuleCount> rules;
+    std::uint64_t noValue = 0;
+
+    void band(const QImage& b, int y0) {
+        const int top = std::max(area.top(), y0),
+                  bottom = std::min(area.bottom() + 1, y0 + b.height());
+        if (top >= bottom || area.width() <= 0) return;
+        const TallyArea a{area.left(), area.right() + 1, top - y0, bottom - y0};
+        const PixelRows px = PixelRows::reading(b);
+        if (!plan.rules.empty()) {
+            for (size_t i = 0; i < plan.rules.size(); ++i)
+                for (int y = a.top; y < a.bottom; ++y)
+                    countRuleRun(px.row(y), a.left, a.right, *plan.rules[i], rules[i]);
+        } else if (plan.levels) {
+            for (int y = a.top; y < a.bottom; ++y) {
+                const QRgb* row = px.row(y);
+                for (int x = a.left; x < a.right; ++x) {
+                    const int l = plan.levels->level(row[x]);
+                    if (l < 0)
+                        ++noValue;
+                    else
+                        ++hist[size_t(l)];
+                }
+            }
+        } else {
+            tallyRows(px, {}, a, o.channel, hist, 0, 255);
+        }
+    }
+};
+
+FileResult measureStreamed(QFile& file, const QByteArray& path, const Options& o, const Plan& plan,
+                           bool sideways) {
+    FileResult r;
+    r.path = path;
+    BandCounter count{o, plan, {}, {}, std::vector<RuleCount>(plan.rules.size()), 0};
+    int width = 0, height = 0;
+    QString why;
+    const bool ok = picture::stream(
+        file, 32,
+        [&](int w, int h) {
+            width = w, height = h;
+            const QRect whole(0, 0, w, h);
+            count.area = o.rect ? (*o.rect & whole) : whole; // no rectangle on a turned picture
+        },
+        [&](const QImage& band, int y0) { count.band(band, y0); }, &why);
+    if (!ok) {
+        r.error = why.isEmpty() ? QStringLiteral("not a picture") : why;
+        return r;
+    }
+    r.width = sideways ? height : width; // as it stands upright
+    r.height = sideways ? width : height;
+    r.hist = count.hist;
+    r.rules = count.rules;
+    r.noValue = count.noValue;
+    if (plan.levels)
+        r.cut = o.autoCut == Options::Auto::Otsu ? otsuCut(r.hist) : triangleCut(r.hist);
+    const PictureScale scaled = scaleOfSize(QSize(r.width, r.height), plan.scale, o.rect);
+    r.scale = scaled.scale;
+    return r;
+}
+
 } // namespace
 
 FileResult measureFile(const QByteArray& path, const Options& o, const Plan& plan) {
@@ -324,6 +392,11 @@ FileResult measureFile(const QByteArray& path, const Options& o, const Plan& pla
         return fail(QStringLiteral("not a file")); // swapped since it was looked at
     }
     QString why;
+    // A JPEG whose count needs only its rows is counted band by band as it is
+    // decoded, never held: in the cache, without the picture's memory, any size.
+    const std::optional<int> turned = picture::streamOrientation(file);
+    if (turned && !o.regional() && !o.reference && !o.checks() && (*turned == 1 || !o.rect))
+        return measureStreamed(file, path, o, plan, *turned >= 5);
     const auto loaded = picture::read(file, &why);
     if (!loaded || loaded->isNull())
         return fail(why.isEmpty() ? QStringLiteral("not a picture") : why);

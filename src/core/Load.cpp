@@ -163,4 +163,21 @@ std::optional<QImage> read(QFile& file, QString* why) {
     return fail(QStringLiteral("not a picture"));
 }
 
+std::optional<int> streamOrientation(QFile& file) {
+    if (sniff(file.peek(12)) != Format::Jpeg) return std::nullopt;
+    const qint64 at = file.pos();
+    const int tag = detail::jpegOrientation(file);
+    if (!file.seek(at)) return std::nullopt;
+    return tag;
+}
+
+bool stream(QFile& file, int rows, const std::function<void(int, int)>& begin,
+            const std::function<void(const QImage&, int)>& band, QString* why) {
+    if (sniff(file.peek(12)) != Format::Jpeg) {
+        if (why) *why = QStringLiteral("not a JPEG");
+        return false;
+    }
+    return detail::streamJpeg(file, rows, begin, band, why);
+}
+
 } // namespace picture

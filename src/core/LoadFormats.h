@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace picture::detail {
@@ -13,6 +14,13 @@ namespace picture::detail {
 // Decodes a JPEG exactly as Qt's own reader does (same library, default IDCT
 // and upsampling), into an RGB32 picture.
 std::optional<QImage> readJpeg(QFile& file, QString* why);
+
+// The same, band by band: `begin` gets the size, then `band` each band of `rows`
+// rows (the last may be shorter) with the row it starts at, as it is decoded; the
+// picture is never held whole, so it may be any size libjpeg takes. False, with
+// why, as readJpeg would refuse the file (also after some bands).
+bool streamJpeg(QFile& file, int rows, const std::function<void(int, int)>& begin,
+                const std::function<void(const QImage&, int)>& band, QString* why);
 
 // The orientation tag (1 to 8) in a JPEG's EXIF segment, for its main picture.
 int jpegOrientation(QFile& file);

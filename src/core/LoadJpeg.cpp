@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <csetjmp>
 #include <cstdio>
+#include <functional>
 #include <jpeglib.h>
 // After jpeglib.h: which codes jerror.h defines depends on jconfig.h.
 #include <jerror.h>
@@ -41,8 +42,12 @@ struct Job {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     Source src;
-    QImage image;
+    QImage image; // the whole picture, or the band being filled
     QString why;
+    // Band by band: rows at a time, each band handed over as it is full.
+    int bandRows = 0;
+    std::function<void(int, int)> begin;
+    std::function<void(const QImage&, int)> band;
 };
 
 void initSource(j_decompress_ptr) {}
@@ -193,7 +198,9 @@ bool decode(Job& job) {
     cinfo.progress = &job.err.progress;
 
     jpeg_read_header(&cinfo, TRUE);
-    if (!fits(cinfo.image_width, cinfo.image_height)) {
+    // Band by band, any size libjpeg takes, but for a progressive file, whose
+    // coefficients libjpeg holds whole.
+    if ((!job.bandRows || cinfo.progressive_mode) && !fits(cinfo.image_width, cinfo.image_height)) {
         job.why = QStringLiteral("picture too large");
         return false;
     }
@@ -208,13 +215,19 @@ bool decode(Job& job) {
     cinfo.dct_method = JDCT_ISLOW;
     cinfo.do_fancy_upsampling = TRUE;
     jpeg_start_decompress(&cinfo);
-    job.image = bigImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32);
+    const int height = int(cinfo.output_height), band = job.bandRows ? job.bandRows : height;
+    job.image = job.bandRows
+                    ? QImage(int(cinfo.output_width), std::min(band, height), QImage::Format_RGB32)
+                    : bigImage(int(cinfo.output_width), height, QImage::Format_RGB32);
     if (job.image.isNull()) {
         job.why = QStringLiteral("no memory for the picture");
         return false;
     }
+    if (job.begin) job.begin(int(cinfo.output_width), height);
     while (cinfo.output_scanline < cinfo.output_height) {
-        auto* row = job.image.scanLine(int(cinfo.output_scanline));
+        const int y = int(cinfo.output_scanline);
+        if (job.bandRows && y > 0 && y % band == 0) job.band(job.image, y - band); // full
+        auto* row = job.image.scanLine(y % band);
         JSAMPROW rows[1] = {row};
         if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
         if (endsBeforeScan(cinfo)) endedEarly(&cinfo);
@@ -234,6 +247,12 @@ bool decode(Job& job) {
         job.why = QStringLiteral("cut off");
         return false;
     }
+    if (job.bandRows && height > 0) { // the last band, perhaps short
+        const int last = (height - 1) / band * band;
+        job.band(height - last == band ? job.image
+                                       : job.image.copy(0, 0, job.image.width(), height - last),
+                 last);
+    }
     return true;
 }
 
@@ -250,6 +269,20 @@ std::optional<QImage> readJpeg(QFile& file, QString* why) {
         return std::nullopt;
     }
     return std::move(job->image);
+}
+
+bool streamJpeg(QFile& file, int rows, const std::function<void(int, int)>& begin,
+                const std::function<void(const QImage&, int)>& band, QString* why) {
+    auto job = std::make_unique<Job>();
+    job->src.file = &file;
+    job->src.ranOut = false;
+    job->bandRows = std::max(1, rows);
+    job->begin = begin;
+    job->band = band;
+    const bool ok = decode(*job);
+    jpeg_destroy_decompress(&job->cinfo);
+    if (!ok && why) *why = job->why;
+    return ok;
 }
 
 // The orientation tag (1 to 8) of the main picture: IFD0 of the first APP1 that is

@@ -2,14 +2,21 @@
 
 #include <cmath>
 
-PictureScale scaleOfPicture(const QImage& picture, const ScaleSource& source,
-                            const std::optional<QRect>& rect) {
+PictureScale scaleOfSize(QSize picture, const ScaleSource& source,
+                         const std::optional<QRect>& rect) {
     PictureScale out;
     if (source.given) out.scale = source.given;
     if (source.knownArea) {
-        const QRect in = rect ? (*rect & picture.rect()) : picture.rect();
+        const QRect whole(QPoint(0, 0), picture);
+        const QRect in = rect ? (*rect & whole) : whole;
         out.scale = scaleFromArea(double(in.width()) * in.height(), *source.knownArea);
     }
+    return out;
+}
+
+PictureScale scaleOfPicture(const QImage& picture, const ScaleSource& source,
+                            const std::optional<QRect>& rect) {
+    PictureScale out = scaleOfSize(picture.size(), source, rect);
     if (source.reference && source.referenceArea) {
         out.scale.reset();
         const auto ref = largestRegion(picture, *source.reference, std::nullopt);

@@ -37,6 +37,11 @@ struct PictureScale {
 PictureScale scaleOfPicture(const QImage& picture, const ScaleSource& source,
                             const std::optional<QRect>& rect);
 
+// The same for a picture of that size that is not held (a given scale or a known
+// area; a reference needs the picture).
+PictureScale scaleOfSize(QSize picture, const ScaleSource& source,
+                         const std::optional<QRect>& rect);
+
 // The unit areas are written in: the one asked for, else the known area's or the
 // reference's, else the square of the scale's length unit.
 AreaUnit areaUnitOf(const ScaleSource& source);
