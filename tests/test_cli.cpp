@@ -114,6 +114,14 @@ class TestCli : public QObject {
         QTest::newRow("a suggested cut") << QStringList{"--channel", "red", "--auto", "otsu"} << 1;
         QTest::newRow("a known area of a rectangle, 256 counts")
             << QStringList{"--known-area", "2m2", "--rect", "5,5,250,170", "--histogram=256"} << 1;
+        const QString plots = fixture(
+            QStringLiteral("band-plots.csv"),
+            "name,shape\nleft,\"0,0,150,203\"\nwedge,\"POLYGON((140 10, 300 40, 200 190))\"\n"
+            "lane,\"0,95,301,110\",exclude\n");
+        QTest::newRow("regions across bands, an exclusion")
+            << QStringList{"--channel", "blue", "--range", "50-180", "--regions", plots} << 1;
+        QTest::newRow("Canopeo in a grid's cells within a rectangle")
+            << QStringList{"--rule", "canopeo", "--grid", "3x2:3", "--rect", "7,9,290,190"} << 1;
         QTest::newRow("turned a quarter: upright size") << QStringList{"--range", "0-120"} << 6;
         QTest::newRow("turned, with a rectangle on the upright picture")
             << QStringList{"--range", "0-120", "--rect", "10,20,150,280"} << 8;
@@ -131,9 +139,12 @@ class TestCli : public QObject {
         const QStringList jsonl = {QStringLiteral("--format"), QStringLiteral("jsonl")};
         QList<QJsonObject> a = jsonRows(measure(jsonl + options + QStringList{banded}).out),
                            b = jsonRows(measure(jsonl + options + QStringList{whole}).out);
-        QCOMPARE(a.size(), 1);
-        QVERIFY(a[0][QStringLiteral("error")].isNull());
-        a[0].remove(QStringLiteral("path")), b[0].remove(QStringLiteral("path"));
+        QVERIFY(!a.isEmpty());
+        for (QJsonObject& row : a) {
+            QVERIFY(row[QStringLiteral("error")].isNull());
+            row.remove(QStringLiteral("path"));
+        }
+        for (QJsonObject& row : b) row.remove(QStringLiteral("path"));
         QCOMPARE(a, b);
     }
 

@@ -309,8 +309,50 @@ struct BandCounter {
     Histogram256 hist{};
     std::vector<RuleCount> rules;
     std::uint64_t noValue = 0;
+    // With regions: each one's pixels, counted run by run as their rows come.
+    RegionSets sets;
+    std::vector<RunCounter> densities;
+    std::vector<std::vector<RuleCount>> setRules;
+    std::vector<size_t> next; // each set's first run not counted yet
+
+    void begin(QSize size) {
+        const QRect whole(QPoint(0, 0), size);
+        area = o.rect ? (*o.rect & whole) : whole;
+        if (!o.regional()) return;
+        sets = regionSets(size, {o.regions, o.grid, o.excludes, o.nodata, o.rect});
+        const size_t n = sets.counted.size();
+        densities.assign(n, RunCounter(o.channel));
+        setRules.assign(n, std::vector<RuleCount>(plan.rules.size()));
+        next.assign(n, 0);
+    }
+
+    void regionBand(const QImage& b, int y0) {
+        const PixelRows px = PixelRows::reading(b);
+        const int end = y0 + b.height();
+        for (size_t i = 0; i < sets.counted.size(); ++i) {
+            const auto& runs = sets.counted[i].runs();
+            size_t& k = next[i];
+            for (; k < runs.size() && runs[k].y < end; ++k) {
+                const PixelRun& run = runs[k];
+                const QRgb* row = px.row(run.y - y0);
+                if (plan.rules.empty()) densities[i].add(row, run.x0, run.x1);
+                for (size_t r = 0; r < plan.rules.size(); ++r)
+                    countRuleRun(row, run.x0, run.x1, *plan.rules[r], setRules[i][r]);
+            }
+        }
+    }
+
+    std::vector<RegionCount> regionCounts() {
+        std::vector<RegionCount> out = std::move(sets.regions);
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (plan.rules.empty()) densities[i].addTo(out[i].hist);
+            out[i].rules = setRules[i];
+        }
+        return out;
+    }
 
     void band(const QImage& b, int y0) {
+        if (o.regional()) return regionBand(b, y0);
         const int top = std::max(area.top(), y0),
                   bottom = std::min(area.bottom() + 1, y0 + b.height());
         if (top >= bottom || area.width() <= 0) return;
@@ -341,15 +383,15 @@ FileResult measureStreamed(QFile& file, const QByteArray& path, const Options& o
                            bool sideways) {
     FileResult r;
     r.path = path;
-    BandCounter count{o, plan, {}, {}, std::vector<RuleCount>(plan.rules.size()), 0};
+    BandCounter count{o, plan, {}, {}, std::vector<RuleCount>(plan.rules.size()),
+                      0, {},   {}, {}, {}};
     int width = 0, height = 0;
     QString why;
     const bool ok = picture::stream(
         file, 32,
         [&](int w, int h) {
             width = w, height = h;
-            const QRect whole(0, 0, w, h);
-            count.area = o.rect ? (*o.rect & whole) : whole; // no rectangle on a turned picture
+            count.begin(QSize(w, h)); // no rectangle or region on a turned picture
         },
         [&](const QImage& band, int y0) { count.band(band, y0); }, &why);
     if (!ok) {
@@ -361,6 +403,7 @@ FileResult measureStreamed(QFile& file, const QByteArray& path, const Options& o
     r.hist = count.hist;
     r.rules = count.rules;
     r.noValue = count.noValue;
+    if (o.regional()) r.regions = count.regionCounts();
     if (plan.levels)
         r.cut = o.autoCut == Options::Auto::Otsu ? otsuCut(r.hist) : triangleCut(r.hist);
     const PictureScale scaled = scaleOfSize(QSize(r.width, r.height), plan.scale, o.rect);
@@ -392,10 +435,12 @@ FileResult measureFile(const QByteArray& path, const Options& o, const Plan& pla
         return fail(QStringLiteral("not a file")); // swapped since it was looked at
     }
     QString why;
-    // A JPEG whose count needs only its rows is counted band by band as it is
-    // decoded, never held: in the cache, without the picture's memory, any size.
+    // A JPEG whose count needs only its rows (regions included, but no no-data,
+    // reference or check images) is counted band by band as it is decoded, never
+    // held: in the cache, without the picture's memory, any size.
     const std::optional<int> turned = picture::streamOrientation(file);
-    if (turned && !o.regional() && !o.reference && !o.checks() && (*turned == 1 || !o.rect))
+    if (turned && !o.nodata && !o.reference && !o.checks() &&
+        (*turned == 1 || (!o.rect && !o.regional())))
         return measureStreamed(file, path, o, plan, *turned >= 5);
     const auto loaded = picture::read(file, &why);
     if (!loaded || loaded->isNull())

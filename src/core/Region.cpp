@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -314,11 +315,13 @@ PixelSet noDataOf(const QImage& read, const QImage& counted, const NoData& nodat
     return PixelSet::ofRuns(std::move(runs));
 }
 
-RegionSets regionSets(const QImage& read, const QImage& img, const RegionPlan& plan) {
-    const int w = img.width(), h = img.height();
-    const QRect area = plan.rect ? (*plan.rect & img.rect()) : img.rect();
+namespace {
+RegionSets setsOf(QSize size, const RegionPlan& plan, const std::function<PixelSet()>& noData) {
+    const int w = size.width(), h = size.height();
+    const QRect whole(QPoint(0, 0), size);
+    const QRect area = plan.rect ? (*plan.rect & whole) : whole;
     std::vector<NamedRegion> named;
-    std::vector<PixelSet> cuts = {PixelSet::of(Shape::ofRect(QRectF(img.rect())), w, h)
+    std::vector<PixelSet> cuts = {PixelSet::of(Shape::ofRect(QRectF(whole)), w, h)
                                       .minus(PixelSet::of(Shape::ofRect(QRectF(area)), w, h))};
     for (const NamedRegion& n : plan.regions) {
         if (n.exclude)
@@ -331,7 +334,7 @@ RegionSets regionSets(const QImage& read, const QImage& img, const RegionPlan& p
     if (named.empty())
         named.push_back({QStringLiteral("picture"), Shape::ofRect(QRectF(area)), false});
     for (const Shape& e : plan.excludes) cuts.push_back(PixelSet::of(e, w, h));
-    const PixelSet nodata = plan.nodata ? noDataOf(read, img, *plan.nodata) : PixelSet{};
+    const PixelSet nodata = noData();
     // Each region's pixels, on every core: its shape's, less every cut, and the
     // no-data among them apart.
     std::erase_if(cuts, [](const PixelSet& c) { return c.empty(); });
@@ -348,6 +351,16 @@ RegionSets regionSets(const QImage& read, const QImage& img, const RegionPlan& p
         c.nodata = c.pixels - counted[i].count();
     });
     return {std::move(out), std::move(counted)};
+}
+} // namespace
+
+RegionSets regionSets(const QImage& read, const QImage& img, const RegionPlan& plan) {
+    return setsOf(img.size(), plan,
+                  [&] { return plan.nodata ? noDataOf(read, img, *plan.nodata) : PixelSet{}; });
+}
+
+RegionSets regionSets(QSize size, const RegionPlan& plan) {
+    return setsOf(size, plan, [] { return PixelSet{}; });
 }
 
 std::vector<RegionCount> countRegions(const QImage& read, const QImage& img, const RegionPlan& plan,

@@ -122,6 +122,8 @@ struct RegionSets {
     std::vector<PixelSet> counted;
 };
 RegionSets regionSets(const QImage& read, const QImage& counted, const RegionPlan& plan);
+// The same for a picture of that size that is not held, without no-data.
+RegionSets regionSets(QSize size, const RegionPlan& plan);
 // Counts each set's pixels into its region: by the channel, or by each rule.
 void countSets(const QImage& counted, RegionSets& sets, Channel ch,
                const std::vector<const RuleTable*>& rules);
