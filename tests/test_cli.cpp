@@ -103,39 +103,75 @@ class TestCli : public QObject {
     // are the whole-picture path's, which the same pixels take from a PNG.
     void bandsAsTheWholePicture_data() {
         QTest::addColumn<QStringList>("options");
-        QTest::addColumn<int>("orientation");
+        QTest::addColumn<int>("orientation"); // 0: a TIFF, made with these convert options
+        QTest::addColumn<QStringList>("tiff");
+        QTest::newRow("TIFF strips of 16 rows, green in a rectangle")
+            << QStringList{"--channel", "green", "--range", "90-200", "--rect", "13,31,290,197"}
+            << 0 << QStringList{"-define", "tiff:rows-per-strip=16", "TIFF:"};
+        QTest::newRow("TIFF strips of 7 rows with alpha, shown over white")
+            << QStringList{"--range", "150-255"} << 0
+            << QStringList{"-alpha", "on", "-define", "tiff:rows-per-strip=7", "TIFF:"};
+        QTest::newRow("TIFF tiles of 64, regions")
+            << QStringList{"--channel", "blue", "--range", "50-180", "--grid", "3x2:3"} << 0
+            << QStringList{"-define", "tiff:tile-geometry=64x64", "TIFF:"};
+        QTest::newRow("BigTIFF tiles of 32, Canopeo")
+            << QStringList{"--rule", "canopeo", "--rect", "0,33,301,95"} << 0
+            << QStringList{"-define", "tiff:tile-geometry=32x32", "TIFF64:"};
         QTest::newRow("green, a rectangle across bands")
             << QStringList{"--channel", "green", "--range", "90-200", "--rect", "13,31,290,197"}
-            << 1;
+            << 1 << QStringList();
         QTest::newRow("Canopeo in a band's rows")
-            << QStringList{"--rule", "canopeo", "--rect", "0,33,301,95"} << 1;
+            << QStringList{"--rule", "canopeo", "--rect", "0,33,301,95"} << 1 << QStringList();
         QTest::newRow("a quantity's two ranges")
-            << QStringList{"--channel", "ExG", "--range", "-20-10", "--range", "10-80"} << 1;
-        QTest::newRow("a suggested cut") << QStringList{"--channel", "red", "--auto", "otsu"} << 1;
+            << QStringList{"--channel", "ExG", "--range", "-20-10", "--range", "10-80"} << 1
+            << QStringList();
+        QTest::newRow("a suggested cut")
+            << QStringList{"--channel", "red", "--auto", "otsu"} << 1 << QStringList();
         QTest::newRow("a known area of a rectangle, 256 counts")
-            << QStringList{"--known-area", "2m2", "--rect", "5,5,250,170", "--histogram=256"} << 1;
+            << QStringList{"--known-area", "2m2", "--rect", "5,5,250,170", "--histogram=256"} << 1
+            << QStringList();
         const QString plots = fixture(
             QStringLiteral("band-plots.csv"),
             "name,shape\nleft,\"0,0,150,203\"\nwedge,\"POLYGON((140 10, 300 40, 200 190))\"\n"
             "lane,\"0,95,301,110\",exclude\n");
         QTest::newRow("regions across bands, an exclusion")
-            << QStringList{"--channel", "blue", "--range", "50-180", "--regions", plots} << 1;
+            << QStringList{"--channel", "blue", "--range", "50-180", "--regions", plots} << 1
+            << QStringList();
         QTest::newRow("Canopeo in a grid's cells within a rectangle")
-            << QStringList{"--rule", "canopeo", "--grid", "3x2:3", "--rect", "7,9,290,190"} << 1;
-        QTest::newRow("turned a quarter: upright size") << QStringList{"--range", "0-120"} << 6;
+            << QStringList{"--rule", "canopeo", "--grid", "3x2:3", "--rect", "7,9,290,190"} << 1
+            << QStringList();
+        QTest::newRow("turned a quarter: upright size")
+            << QStringList{"--range", "0-120"} << 6 << QStringList();
         QTest::newRow("turned, with a rectangle on the upright picture")
-            << QStringList{"--range", "0-120", "--rect", "10,20,150,280"} << 8;
+            << QStringList{"--range", "0-120", "--rect", "10,20,150,280"} << 8 << QStringList();
     }
     void bandsAsTheWholePicture() {
         QFETCH(QStringList, options);
         QFETCH(int, orientation);
-        const QByteArray jpeg =
-            withOrientation(encoded(patterned(301, 203, 8), "JPEG"), orientation);
-        const QString banded = fixture(QStringLiteral("banded.jpg"), jpeg);
-        const auto upright = picture::load(banded);
-        QVERIFY(upright);
-        QCOMPARE(upright->size(), orientation >= 5 ? QSize(203, 301) : QSize(301, 203));
-        const QString whole = fixture(QStringLiteral("banded-whole.png"), encoded(*upright, "PNG"));
+        QFETCH(QStringList, tiff);
+        QString banded;
+        QImage upright;
+        if (orientation > 0) {
+            const QByteArray jpeg =
+                withOrientation(encoded(patterned(301, 203, 8), "JPEG"), orientation);
+            banded = fixture(QStringLiteral("banded.jpg"), jpeg);
+            upright = *picture::load(banded);
+            QCOMPARE(upright.size(), orientation >= 5 ? QSize(203, 301) : QSize(301, 203));
+        } else { // a TIFF in strips or tiles, made by ImageMagick from the same pixels
+            upright = patterned(301, 203, 8);
+            if (tiff.contains(QStringLiteral("-alpha")))
+                for (int y = 0; y < upright.height(); y += 3)
+                    for (int x = 0; x < 120; ++x)
+                        upright.setPixel(x, y, qRgba(x, 40, 200, (x * 2) & 255));
+            const QString png = fixture(QStringLiteral("tiff-source.png"), encoded(upright, "PNG"));
+            banded = dir.filePath(QStringLiteral("banded.tif"));
+            QFile::remove(banded);
+            QStringList args = {png};
+            args << tiff.mid(0, tiff.size() - 1) << tiff.back() + banded;
+            QCOMPARE(QProcess::execute(QStringLiteral("convert"), args), 0);
+            upright = *picture::load(png);
+        }
+        const QString whole = fixture(QStringLiteral("banded-whole.png"), encoded(upright, "PNG"));
         const QStringList jsonl = {QStringLiteral("--format"), QStringLiteral("jsonl")};
         QList<QJsonObject> a = jsonRows(measure(jsonl + options + QStringList{banded}).out),
                            b = jsonRows(measure(jsonl + options + QStringList{whole}).out);

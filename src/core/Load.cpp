@@ -17,7 +17,10 @@ Format sniff(const QByteArray& head) {
     if (head.startsWith("\x89PNG\r\n\x1A\n")) return Format::Png;
     if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) return Format::Gif;
     if (head.startsWith("BM")) return Format::Bmp;
-    if (head.startsWith(QByteArrayView("II*\0", 4)) || head.startsWith(QByteArrayView("MM\0*", 4)))
+    if (head.startsWith(QByteArrayView("II*\0", 4)) ||
+        head.startsWith(QByteArrayView("MM\0*", 4)) ||
+        head.startsWith(QByteArrayView("II+\0", 4)) ||
+        head.startsWith(QByteArrayView("MM\0+", 4))) // and BigTIFF
         return Format::Tiff;
     if (head.startsWith("RIFF") && head.mid(8, 4) == "WEBP") return Format::Webp;
     return Format::Unknown;
@@ -164,20 +167,30 @@ std::optional<QImage> read(QFile& file, QString* why) {
 }
 
 std::optional<int> streamOrientation(QFile& file) {
-    if (sniff(file.peek(12)) != Format::Jpeg) return std::nullopt;
+    const Format f = sniff(file.peek(12));
     const qint64 at = file.pos();
-    const int tag = detail::jpegOrientation(file);
+    int tag = 1;
+    if (f == Format::Tiff) {
+        if (!detail::tiffBands(file, &tag)) return std::nullopt;
+    } else if (f == Format::Jpeg) {
+        tag = detail::jpegOrientation(file);
+    } else {
+        return std::nullopt;
+    }
     if (!file.seek(at)) return std::nullopt;
     return tag;
 }
 
 bool stream(QFile& file, int rows, const std::function<void(int, int)>& begin,
             const std::function<void(const QImage&, int)>& band, QString* why) {
-    if (sniff(file.peek(12)) != Format::Jpeg) {
-        if (why) *why = QStringLiteral("not a JPEG");
-        return false;
-    }
-    return detail::streamJpeg(file, rows, begin, band, why);
+    const Format f = sniff(file.peek(12));
+    if (f == Format::Jpeg) return detail::streamJpeg(file, rows, begin, band, why);
+    int tag = 1;
+    const std::optional<int> strip =
+        f == Format::Tiff ? detail::tiffBands(file, &tag) : std::nullopt;
+    if (strip) return detail::streamTiff(file, *strip, begin, band, why);
+    if (why) *why = QStringLiteral("not read in bands");
+    return false;
 }
 
 } // namespace picture

@@ -41,4 +41,13 @@ std::optional<QImage> readWebp(QFile& file, QString* why);
 // the file's orientation tag (1 to 8), to be applied by the caller.
 std::optional<QImage> readTiff(QFile& file, int* orientation, QString* why);
 
+// The rows of a band of a TIFF's first page that libtiff reads once (a strip, or
+// a row of tiles), and its orientation; none for one that is not read in bands
+// (16-bit grey, a few huge strips) or cannot be opened. Leaves the file there.
+std::optional<int> tiffBands(QFile& file, int* orientation);
+// Its first page band by band, in such bands, as readTiff would read it, shown
+// over white; any size libtiff takes (BigTIFF too).
+bool streamTiff(QFile& file, int rows, const std::function<void(int, int)>& begin,
+                const std::function<void(const QImage&, int)>& band, QString* why);
+
 } // namespace picture::detail

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <tiffio.h>
 #include <vector>
@@ -145,67 +146,143 @@ bool paletteWithoutMap(QFile& file) {
     return palette && !map;
 }
 
+// An open first page: the size is judged before any pixel buffer exists.
+struct OpenTiff {
+    QString error; // libtiff's own message, kept by its handler
+    std::unique_ptr<TIFFOpenOptions, OptionsFree> options;
+    std::unique_ptr<TIFF, Closer> tif;
+    uint32_t width = 0, height = 0;
+    uint16_t photometric = 0xFFFF, turn = ORIENTATION_TOPLEFT, bits = 0, samples = 1;
+    bool grey16() const {
+        return bits == 16 && samples == 1 &&
+               (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
+    }
+};
+
+// Opens the file's first page; false with the reason. `any`: no limit on the size
+// (the caller never holds the picture whole).
+bool openTiff(QFile& file, OpenTiff& t, bool any, QString* why) {
+    auto fail = [why, &t](const QString& reason) {
+        if (why) *why = t.error.isEmpty() ? reason : t.error;
+        return false;
+    };
+    if (paletteWithoutMap(file)) return fail(QStringLiteral("palette TIFF without a colour map"));
+    if (!file.seek(0)) return fail(QStringLiteral("cannot be read"));
+    t.options.reset(TIFFOpenOptionsAlloc());
+    TIFFOpenOptionsSetErrorHandlerExtR(t.options.get(), keepError, &t.error);
+    TIFFOpenOptionsSetWarningHandlerExtR(t.options.get(), quiet, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(t.options.get(), tmsize_t(kMaxPixels) * 8);
+    t.tif.reset(TIFFClientOpenExt("picture", "r", &file, readProc, writeProc, seekProc, closeProc,
+                                  sizeProc, mapProc, unmapProc, t.options.get()));
+    if (!t.tif) return fail(QStringLiteral("corrupt TIFF"));
+    TIFFGetField(t.tif.get(), TIFFTAG_IMAGEWIDTH, &t.width);
+    TIFFGetField(t.tif.get(), TIFFTAG_IMAGELENGTH, &t.height);
+    if (t.width == 0 || t.height == 0) return fail(QStringLiteral("no size"));
+    if (!any && !fits(t.width, t.height)) return fail(QStringLiteral("picture too large"));
+    TIFFGetField(t.tif.get(), TIFFTAG_PHOTOMETRIC, &t.photometric);
+    TIFFGetFieldDefaulted(t.tif.get(), TIFFTAG_ORIENTATION, &t.turn);
+    TIFFGetFieldDefaulted(t.tif.get(), TIFFTAG_BITSPERSAMPLE, &t.bits);
+    TIFFGetFieldDefaulted(t.tif.get(), TIFFTAG_SAMPLESPERPIXEL, &t.samples);
+    return true;
+}
+
+bool beginRgba(OpenTiff& t, TIFFRGBAImage& rgba, QString* why) {
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(t.tif.get(), message) ||
+        !TIFFRGBAImageBegin(&rgba, t.tif.get(), 1, message)) {
+        if (why) *why = QString::fromLocal8Bit(message);
+        return false;
+    }
+    // Rows as stored: the orientation is applied afterwards, as for every format.
+    rgba.req_orientation = ORIENTATION_TOPLEFT;
+    rgba.orientation = ORIENTATION_TOPLEFT;
+    return true;
+}
+
 } // namespace
 
 // The first page through libtiff's RGBA reader, which knows strips and tiles, 1 to
 // 16 bits, planar layouts, palettes, YCbCr and CMYK. The size is judged before any
 // pixel buffer exists, and any read error refuses the file.
 std::optional<QImage> readTiff(QFile& file, int* orientation, QString* why) {
-    QString error;
-    auto fail = [why, &error](const QString& reason) -> std::optional<QImage> {
-        if (why) *why = error.isEmpty() ? reason : error;
+    OpenTiff t;
+    if (!openTiff(file, t, false, why)) return std::nullopt;
+    auto fail = [why, &t](const QString& reason) -> std::optional<QImage> {
+        if (why) *why = t.error.isEmpty() ? reason : t.error;
         return std::nullopt;
     };
-    if (paletteWithoutMap(file)) return fail(QStringLiteral("palette TIFF without a colour map"));
-    if (!file.seek(0)) return fail(QStringLiteral("cannot be read"));
-    const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &error);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(kMaxPixels) * 8);
-    const std::unique_ptr<TIFF, Closer> tif(
-        TIFFClientOpenExt("picture", "r", &file, readProc, writeProc, seekProc, closeProc, sizeProc,
-                          mapProc, unmapProc, options.get()));
-    if (!tif) return fail(QStringLiteral("corrupt TIFF"));
-    uint32_t width = 0, height = 0;
-    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
-    if (!fits(width, height))
-        return fail(width == 0 || height == 0 ? QStringLiteral("no size")
-                                              : QStringLiteral("picture too large"));
-    uint16_t photometric = 0xFFFF; // none
-    TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-    uint16_t turn = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &turn);
-    *orientation = turn;
-
-    uint16_t bits = 0, samples = 1;
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
-    if (bits == 16 && samples == 1 &&
-        (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE)) {
-        QImage img(int(width), int(height), QImage::Format_RGB32);
+    *orientation = t.turn;
+    if (t.grey16()) {
+        QImage img(int(t.width), int(t.height), QImage::Format_RGB32);
         if (img.isNull()) return fail(QStringLiteral("no memory for the picture"));
-        if (!readGrey16(tif.get(), img, photometric == PHOTOMETRIC_MINISWHITE) || !error.isEmpty())
+        if (!readGrey16(t.tif.get(), img, t.photometric == PHOTOMETRIC_MINISWHITE) ||
+            !t.error.isEmpty())
             return fail(QStringLiteral("corrupt or cut off TIFF data"));
         return img;
     }
-
-    char message[1024] = {};
     TIFFRGBAImage rgba{};
-    if (!TIFFRGBAImageOK(tif.get(), message) || !TIFFRGBAImageBegin(&rgba, tif.get(), 1, message))
-        return fail(QString::fromLocal8Bit(message));
+    if (!beginRgba(t, rgba, why)) return std::nullopt;
     const RgbaEnd end{&rgba};
-    // Rows as stored: the orientation is applied afterwards, as for every format.
-    rgba.req_orientation = ORIENTATION_TOPLEFT;
-    rgba.orientation = ORIENTATION_TOPLEFT;
     // libtiff gives premultiplied RGBA, one 32-bit word a pixel, red in its low byte.
-    QImage img(int(width), int(height), QImage::Format_RGBA8888_Premultiplied);
+    QImage img(int(t.width), int(t.height), QImage::Format_RGBA8888_Premultiplied);
     if (img.isNull()) return fail(QStringLiteral("no memory for the picture"));
-    if (!TIFFRGBAImageGet(&rgba, reinterpret_cast<uint32_t*>(img.bits()), width, height))
+    if (!TIFFRGBAImageGet(&rgba, reinterpret_cast<uint32_t*>(img.bits()), t.width, t.height))
         return fail(QStringLiteral("corrupt or cut off TIFF data"));
-    if (!error.isEmpty()) return fail(error);
+    if (!t.error.isEmpty()) return fail(t.error);
     return rgba.alpha ? img.convertToFormat(QImage::Format_ARGB32)
                       : img.convertToFormat(QImage::Format_RGB32);
+}
+
+std::optional<int> tiffBands(QFile& file, int* orientation) {
+    OpenTiff t;
+    const qint64 at = file.pos();
+    const bool ok = openTiff(file, t, true, nullptr);
+    std::optional<int> rows;
+    if (ok && !t.grey16()) {
+        uint32_t n = 0;
+        if (TIFFIsTiled(t.tif.get()))
+            TIFFGetField(t.tif.get(), TIFFTAG_TILELENGTH, &n);
+        else
+            TIFFGetFieldDefaulted(t.tif.get(), TIFFTAG_ROWSPERSTRIP, &n);
+        n = std::min(n, t.height);
+        // A band is a strip or a row of tiles, each read once; a file of a few
+        // huge strips is read whole instead.
+        if (n > 0 && qint64(n) * t.width <= qint64(16) << 20) rows = int(n);
+        *orientation = t.turn;
+    }
+    t.tif.reset();
+    file.seek(at);
+    return rows;
+}
+
+bool streamTiff(QFile& file, int rows, const std::function<void(int, int)>& begin,
+                const std::function<void(const QImage&, int)>& band, QString* why) {
+    OpenTiff t;
+    if (!openTiff(file, t, true, why)) return false;
+    auto fail = [why, &t](const QString& reason) {
+        if (why) *why = t.error.isEmpty() ? reason : t.error;
+        return false;
+    };
+    TIFFRGBAImage rgba{};
+    if (!beginRgba(t, rgba, why)) return false;
+    const RgbaEnd end{&rgba};
+    begin(int(t.width), int(t.height));
+    QImage raw(int(t.width), rows, QImage::Format_RGBA8888_Premultiplied);
+    if (raw.isNull()) return fail(QStringLiteral("no memory for the picture"));
+    for (uint32_t y = 0; y < t.height; y += uint32_t(rows)) {
+        const auto n = std::min(uint32_t(rows), t.height - y);
+        rgba.row_offset = int(y);
+        rgba.col_offset = 0;
+        if (!TIFFRGBAImageGet(&rgba, reinterpret_cast<uint32_t*>(raw.bits()), t.width, n) ||
+            !t.error.isEmpty())
+            return fail(QStringLiteral("corrupt or cut off TIFF data"));
+        const QImage part = n == uint32_t(rows) ? raw : raw.copy(0, 0, raw.width(), int(n));
+        // As the whole picture is measured: its alpha shown over white.
+        band(flattened(rgba.alpha ? part.convertToFormat(QImage::Format_ARGB32)
+                                  : part.convertToFormat(QImage::Format_RGB32)),
+             int(y));
+    }
+    return true;
 }
 
 } // namespace picture::detail

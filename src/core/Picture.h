@@ -30,11 +30,13 @@ std::optional<QImage> read(QFile& file, QString* why = nullptr);
 
 // Pictures counted as they are decoded, band by band, never held whole (the
 // command line's way for the files it need not keep). For a file this can read so
-// (a JPEG), its orientation tag (1 to 8; the bands are the rows as stored);
-// none for the others. Leaves the file where it was.
+// (a JPEG; a TIFF in strips or tiles, BigTIFF too, but 16-bit grey), its
+// orientation tag (1 to 8; the bands are the rows as stored); none for the
+// others. Leaves the file where it was.
 std::optional<int> streamOrientation(QFile& file);
-// `begin` gets the size as stored, then `band` each band of `rows` rows (the last
-// may be shorter) with the row it starts at; false, with why, when the file is
+// `begin` gets the size as stored, then `band` each band of `rows` rows (a TIFF's
+// strips or rows of tiles instead; the last band may be shorter) with the row it
+// starts at; false, with why, when the file is
 // refused, as read() refuses it, which may come after some bands.
 bool stream(QFile& file, int rows, const std::function<void(int width, int height)>& begin,
             const std::function<void(const QImage& band, int y0)>& band, QString* why);
