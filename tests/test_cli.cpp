@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 namespace {
@@ -182,6 +183,66 @@ class TestCli : public QObject {
         }
         for (QJsonObject& row : b) row.remove(QStringLiteral("path"));
         QCOMPARE(a, b);
+    }
+
+    // A tiled TIFF whose row of tiles would be too large for a band (70000 pixels
+    // wide, tiles of 256) is read tile by tile; a rectangle and a region that cross
+    // tiles count what the test counts itself.
+    void tileByTile() {
+        QImage wide(70000, 300, QImage::Format_RGB32);
+        for (int y = 0; y < wide.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(wide.scanLine(y));
+            for (int x = 0; x < wide.width(); ++x)
+                row[x] = qRgb((x * 13 + y * 7) & 255, (x / 3 + y * 5) & 255, (x ^ y) & 255);
+        }
+        // Written by libtiff itself: ImageMagick's policy refuses pictures this wide.
+        const QString tif = dir.filePath(QStringLiteral("wide.tif"));
+        TIFF* t = TIFFOpen(QFile::encodeName(tif).constData(), "w");
+        QVERIFY(t);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(wide.width()));
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(wide.height()));
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, uint32_t(256));
+        TIFFSetField(t, TIFFTAG_TILELENGTH, uint32_t(256));
+        std::vector<uchar> tile(256 * 256 * 3);
+        for (int ty = 0; ty < wide.height(); ty += 256)
+            for (int tx = 0; tx < wide.width(); tx += 256) {
+                std::fill(tile.begin(), tile.end(), uchar(0));
+                for (int y = ty; y < std::min(ty + 256, wide.height()); ++y)
+                    for (int x = tx; x < std::min(tx + 256, wide.width()); ++x) {
+                        const QRgb p = wide.pixel(x, y);
+                        uchar* o = &tile[size_t(((y - ty) * 256 + (x - tx)) * 3)];
+                        o[0] = uchar(qRed(p)), o[1] = uchar(qGreen(p)), o[2] = uchar(qBlue(p));
+                    }
+                QVERIFY(TIFFWriteTile(t, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0) >= 0);
+            }
+        TIFFClose(t);
+
+        const QRect rect(QPoint(1000, 100), QPoint(40999, 279)); // crosses tiles both ways
+        const QString region =
+            fixture(QStringLiteral("wide.csv"), "name,shape\nband,\"20100,10,65300,290\"\n");
+        auto own = [&](const QRect& r) {
+            double n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const int d = testDensity(wide.pixel(x, y), 2);
+                    n += d >= 90 && d <= 200;
+                }
+            return n;
+        };
+        const QStringList green = {"--format", "jsonl", "--channel", "green", "--range", "90-200"};
+        const auto inRect =
+            jsonRows(measure(green + QStringList{"--rect", "1000,100,41000,280", tif}).out);
+        QCOMPARE(inRect.size(), 1);
+        QCOMPARE(inRect[0][QStringLiteral("count")].toDouble(), own(rect));
+        QCOMPARE(inRect[0][QStringLiteral("total")].toDouble(), 40000.0 * 180);
+        const auto inRegion = jsonRows(measure(green + QStringList{"--regions", region, tif}).out);
+        QCOMPARE(inRegion.size(), 1);
+        QCOMPARE(inRegion[0][QStringLiteral("count")].toDouble(),
+                 own(QRect(QPoint(20100, 10), QPoint(65299, 289))));
     }
 
     // Past the window's limits a baseline JPEG is still measured, band by band; a

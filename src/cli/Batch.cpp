@@ -313,7 +313,6 @@ struct BandCounter {
     RegionSets sets;
     std::vector<RunCounter> densities;
     std::vector<std::vector<RuleCount>> setRules;
-    std::vector<size_t> next; // each set's first run not counted yet
 
     void begin(QSize size) {
         const QRect whole(QPoint(0, 0), size);
@@ -323,21 +322,23 @@ struct BandCounter {
         const size_t n = sets.counted.size();
         densities.assign(n, RunCounter(o.channel));
         setRules.assign(n, std::vector<RuleCount>(plan.rules.size()));
-        next.assign(n, 0);
     }
 
-    void regionBand(const QImage& b, int y0) {
+    // A part's pixels of each region: the runs on its rows, clipped to its columns.
+    void regionBand(const QImage& b, QPoint at) {
         const PixelRows px = PixelRows::reading(b);
-        const int end = y0 + b.height();
+        const int x0 = at.x(), x1 = at.x() + b.width(), end = at.y() + b.height();
         for (size_t i = 0; i < sets.counted.size(); ++i) {
             const auto& runs = sets.counted[i].runs();
-            size_t& k = next[i];
-            for (; k < runs.size() && runs[k].y < end; ++k) {
-                const PixelRun& run = runs[k];
-                const QRgb* row = px.row(run.y - y0);
-                if (plan.rules.empty()) densities[i].add(row, run.x0, run.x1);
+            auto k = std::lower_bound(runs.begin(), runs.end(), at.y(),
+                                      [](const PixelRun& r, int y) { return r.y < y; });
+            for (; k != runs.end() && k->y < end; ++k) {
+                const int a = std::max(k->x0, x0), z = std::min(k->x1, x1);
+                if (a >= z) continue;
+                const QRgb* row = px.row(k->y - at.y()) - x0;
+                if (plan.rules.empty()) densities[i].add(row, a, z);
                 for (size_t r = 0; r < plan.rules.size(); ++r)
-                    countRuleRun(row, run.x0, run.x1, *plan.rules[r], setRules[i][r]);
+                    countRuleRun(row, a, z, *plan.rules[r], setRules[i][r]);
             }
         }
     }
@@ -351,12 +352,15 @@ struct BandCounter {
         return out;
     }
 
-    void band(const QImage& b, int y0) {
-        if (o.regional()) return regionBand(b, y0);
+    void band(const QImage& b, QPoint at) {
+        if (o.regional()) return regionBand(b, at);
+        const int y0 = at.y(), x0 = at.x();
         const int top = std::max(area.top(), y0),
                   bottom = std::min(area.bottom() + 1, y0 + b.height());
-        if (top >= bottom || area.width() <= 0) return;
-        const TallyArea a{area.left(), area.right() + 1, top - y0, bottom - y0};
+        const int left = std::max(area.left(), x0),
+                  right = std::min(area.right() + 1, x0 + b.width());
+        if (top >= bottom || left >= right) return;
+        const TallyArea a{left - x0, right - x0, top - y0, bottom - y0};
         const PixelRows px = PixelRows::reading(b);
         if (!plan.rules.empty()) {
             for (size_t i = 0; i < plan.rules.size(); ++i)
@@ -383,8 +387,7 @@ FileResult measureStreamed(QFile& file, const QByteArray& path, const Options& o
                            bool sideways) {
     FileResult r;
     r.path = path;
-    BandCounter count{o, plan, {}, {}, std::vector<RuleCount>(plan.rules.size()),
-                      0, {},   {}, {}, {}};
+    BandCounter count{o, plan, {}, {}, std::vector<RuleCount>(plan.rules.size()), 0, {}, {}, {}};
     int width = 0, height = 0;
     QString why;
     const bool ok = picture::stream(
@@ -393,7 +396,7 @@ FileResult measureStreamed(QFile& file, const QByteArray& path, const Options& o
             width = w, height = h;
             count.begin(QSize(w, h)); // no rectangle or region on a turned picture
         },
-        [&](const QImage& band, int y0) { count.band(band, y0); }, &why);
+        [&](const QImage& part, QPoint at) { count.band(part, at); }, &why);
     if (!ok) {
         r.error = why.isEmpty() ? QStringLiteral("not a picture") : why;
         return r;

@@ -256,7 +256,8 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
                 std::array<int, 4> c{};
                 bool ok = p.size() == 4;
                 for (int k = 0; ok && k < 4; ++k)
-                    ok = number(p[k].trimmed(), -32768, 32767, &c[size_t(k)]);
+                    ok = number(p[k].trimmed(), -1000000000, 1000000000,
+                                &c[size_t(k)]); // pictures past the window's limits too
                 if (!ok)
                     return bad(QStringLiteral("--rect: '%1' is not four whole numbers X0,Y0,X1,Y1")
                                    .arg(v));

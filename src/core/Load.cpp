@@ -182,7 +182,7 @@ std::optional<int> streamOrientation(QFile& file) {
 }
 
 bool stream(QFile& file, int rows, const std::function<void(int, int)>& begin,
-            const std::function<void(const QImage&, int)>& band, QString* why) {
+            const std::function<void(const QImage&, QPoint)>& band, QString* why) {
     const Format f = sniff(file.peek(12));
     if (f == Format::Jpeg) return detail::streamJpeg(file, rows, begin, band, why);
     int tag = 1;

@@ -20,7 +20,7 @@ std::optional<QImage> readJpeg(QFile& file, QString* why);
 // picture is never held whole, so it may be any size libjpeg takes. False, with
 // why, as readJpeg would refuse the file (also after some bands).
 bool streamJpeg(QFile& file, int rows, const std::function<void(int, int)>& begin,
-                const std::function<void(const QImage&, int)>& band, QString* why);
+                const std::function<void(const QImage&, QPoint)>& band, QString* why);
 
 // The orientation tag (1 to 8) in a JPEG's EXIF segment, for its main picture.
 int jpegOrientation(QFile& file);
@@ -48,6 +48,6 @@ std::optional<int> tiffBands(QFile& file, int* orientation);
 // Its first page band by band, in such bands, as readTiff would read it, shown
 // over white; any size libtiff takes (BigTIFF too).
 bool streamTiff(QFile& file, int rows, const std::function<void(int, int)>& begin,
-                const std::function<void(const QImage&, int)>& band, QString* why);
+                const std::function<void(const QImage&, QPoint)>& band, QString* why);
 
 } // namespace picture::detail

@@ -47,7 +47,7 @@ struct Job {
     // Band by band: rows at a time, each band handed over as it is full.
     int bandRows = 0;
     std::function<void(int, int)> begin;
-    std::function<void(const QImage&, int)> band;
+    std::function<void(const QImage&, QPoint)> band;
 };
 
 void initSource(j_decompress_ptr) {}
@@ -226,7 +226,8 @@ bool decode(Job& job) {
     if (job.begin) job.begin(int(cinfo.output_width), height);
     while (cinfo.output_scanline < cinfo.output_height) {
         const int y = int(cinfo.output_scanline);
-        if (job.bandRows && y > 0 && y % band == 0) job.band(job.image, y - band); // full
+        if (job.bandRows && y > 0 && y % band == 0)
+            job.band(job.image, QPoint(0, y - band)); // full
         auto* row = job.image.scanLine(y % band);
         JSAMPROW rows[1] = {row};
         if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
@@ -251,7 +252,7 @@ bool decode(Job& job) {
         const int last = (height - 1) / band * band;
         job.band(height - last == band ? job.image
                                        : job.image.copy(0, 0, job.image.width(), height - last),
-                 last);
+                 QPoint(0, last));
     }
     return true;
 }
@@ -272,7 +273,7 @@ std::optional<QImage> readJpeg(QFile& file, QString* why) {
 }
 
 bool streamJpeg(QFile& file, int rows, const std::function<void(int, int)>& begin,
-                const std::function<void(const QImage&, int)>& band, QString* why) {
+                const std::function<void(const QImage&, QPoint)>& band, QString* why) {
     auto job = std::make_unique<Job>();
     job->src.file = &file;
     job->src.ranOut = false;

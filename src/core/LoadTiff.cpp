@@ -146,6 +146,10 @@ bool paletteWithoutMap(QFile& file) {
     return palette && !map;
 }
 
+// The most pixels a band of a TIFF holds (64 MB as RGBA): past it, a row of tiles
+// is read tile by tile.
+constexpr qint64 kBandPixels = qint64(16) << 20;
+
 // An open first page: the size is judged before any pixel buffer exists.
 struct OpenTiff {
     QString error; // libtiff's own message, kept by its handler
@@ -172,8 +176,9 @@ bool openTiff(QFile& file, OpenTiff& t, bool any, QString* why) {
     TIFFOpenOptionsSetErrorHandlerExtR(t.options.get(), keepError, &t.error);
     TIFFOpenOptionsSetWarningHandlerExtR(t.options.get(), quiet, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(t.options.get(), tmsize_t(kMaxPixels) * 8);
-    t.tif.reset(TIFFClientOpenExt("picture", "r", &file, readProc, writeProc, seekProc, closeProc,
-                                  sizeProc, mapProc, unmapProc, t.options.get()));
+    // Band by band the file is read, not mapped: its pages are not held either.
+    t.tif.reset(TIFFClientOpenExt("picture", any ? "rm" : "r", &file, readProc, writeProc, seekProc,
+                                  closeProc, sizeProc, mapProc, unmapProc, t.options.get()));
     if (!t.tif) return fail(QStringLiteral("corrupt TIFF"));
     TIFFGetField(t.tif.get(), TIFFTAG_IMAGEWIDTH, &t.width);
     TIFFGetField(t.tif.get(), TIFFTAG_IMAGELENGTH, &t.height);
@@ -245,9 +250,10 @@ std::optional<int> tiffBands(QFile& file, int* orientation) {
         else
             TIFFGetFieldDefaulted(t.tif.get(), TIFFTAG_ROWSPERSTRIP, &n);
         n = std::min(n, t.height);
-        // A band is a strip or a row of tiles, each read once; a file of a few
-        // huge strips is read whole instead.
-        if (n > 0 && qint64(n) * t.width <= qint64(16) << 20) rows = int(n);
+        // A band is a strip or a row of tiles (or each tile of a row that would be
+        // too large), each read once; a file of a few huge strips is read whole.
+        if (n > 0 && (TIFFIsTiled(t.tif.get()) || qint64(n) * t.width <= kBandPixels))
+            rows = int(n);
         *orientation = t.turn;
     }
     t.tif.reset();
@@ -256,7 +262,7 @@ std::optional<int> tiffBands(QFile& file, int* orientation) {
 }
 
 bool streamTiff(QFile& file, int rows, const std::function<void(int, int)>& begin,
-                const std::function<void(const QImage&, int)>& band, QString* why) {
+                const std::function<void(const QImage&, QPoint)>& band, QString* why) {
     OpenTiff t;
     if (!openTiff(file, t, true, why)) return false;
     auto fail = [why, &t](const QString& reason) {
@@ -267,21 +273,31 @@ bool streamTiff(QFile& file, int rows, const std::function<void(int, int)>& begi
     if (!beginRgba(t, rgba, why)) return false;
     const RgbaEnd end{&rgba};
     begin(int(t.width), int(t.height));
-    QImage raw(int(t.width), rows, QImage::Format_RGBA8888_Premultiplied);
+    // Whole rows, or tile by tile where a row of tiles is too large.
+    uint32_t across = t.width;
+    if (TIFFIsTiled(t.tif.get()) && qint64(rows) * t.width > kBandPixels)
+        TIFFGetField(t.tif.get(), TIFFTAG_TILEWIDTH, &across);
+    if (across == 0) return fail(QStringLiteral("corrupt TIFF"));
+    QImage raw(int(across), rows, QImage::Format_RGBA8888_Premultiplied);
     if (raw.isNull()) return fail(QStringLiteral("no memory for the picture"));
-    for (uint32_t y = 0; y < t.height; y += uint32_t(rows)) {
-        const auto n = std::min(uint32_t(rows), t.height - y);
-        rgba.row_offset = int(y);
-        rgba.col_offset = 0;
-        if (!TIFFRGBAImageGet(&rgba, reinterpret_cast<uint32_t*>(raw.bits()), t.width, n) ||
-            !t.error.isEmpty())
-            return fail(QStringLiteral("corrupt or cut off TIFF data"));
-        const QImage part = n == uint32_t(rows) ? raw : raw.copy(0, 0, raw.width(), int(n));
-        // As the whole picture is measured: its alpha shown over white.
-        band(flattened(rgba.alpha ? part.convertToFormat(QImage::Format_ARGB32)
-                                  : part.convertToFormat(QImage::Format_RGB32)),
-             int(y));
-    }
+    for (uint32_t y = 0; y < t.height; y += uint32_t(rows))
+        for (uint32_t x = 0; x < t.width; x += across) {
+            const auto n = std::min(uint32_t(rows), t.height - y);
+            const auto m = std::min(across, t.width - x);
+            rgba.row_offset = int(y);
+            rgba.col_offset = int(x);
+            if (m != across) raw = QImage(int(m), rows, QImage::Format_RGBA8888_Premultiplied);
+            if (raw.isNull()) return fail(QStringLiteral("no memory for the picture"));
+            if (!TIFFRGBAImageGet(&rgba, reinterpret_cast<uint32_t*>(raw.bits()), m, n) ||
+                !t.error.isEmpty())
+                return fail(QStringLiteral("corrupt or cut off TIFF data"));
+            const QImage part = n == uint32_t(rows) ? raw : raw.copy(0, 0, raw.width(), int(n));
+            // As the whole picture is measured: its alpha shown over white.
+            band(flattened(rgba.alpha ? part.convertToFormat(QImage::Format_ARGB32)
+                                      : part.convertToFormat(QImage::Format_RGB32)),
+                 QPoint(int(x), int(y)));
+            if (m != across) raw = QImage(int(across), rows, QImage::Format_RGBA8888_Premultiplied);
+        }
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -34,12 +35,13 @@ std::optional<QImage> read(QFile& file, QString* why = nullptr);
 // orientation tag (1 to 8; the bands are the rows as stored); none for the
 // others. Leaves the file where it was.
 std::optional<int> streamOrientation(QFile& file);
-// `begin` gets the size as stored, then `band` each band of `rows` rows (a TIFF's
-// strips or rows of tiles instead; the last band may be shorter) with the row it
-// starts at; false, with why, when the file is
+// `begin` gets the size as stored, then `band` each part in turn with where it
+// starts: bands of `rows` rows (a TIFF's strips or rows of tiles instead; the
+// last band may be shorter), or a tiled TIFF's tiles, row of tiles by row, when a
+// row of them would take more than 64 MB; false, with why, when the file is
 // refused, as read() refuses it, which may come after some bands.
 bool stream(QFile& file, int rows, const std::function<void(int width, int height)>& begin,
-            const std::function<void(const QImage& band, int y0)>& band, QString* why);
+            const std::function<void(const QImage& part, QPoint at)>& band, QString* why);
 
 // The names such files usually have, as file-dialog patterns ("*.jpg", ...).
 QStringList usualNamePatterns();
