@@ -100,12 +100,27 @@ class TestCli : public QObject {
         fixture(QStringLiteral("transparent.png"), encoded(alpha, "PNG"));
     }
 
-    // A JPEG is counted band by band as it is decoded, never held whole; its rows
-    // are the whole-picture path's, which the same pixels take from a PNG.
+    // A JPEG, TIFF or PNG is counted band by band as it is decoded, never held
+    // whole; its rows are the whole-picture path's, which the same pixels take
+    // from a lossless WebP.
     void bandsAsTheWholePicture_data() {
         QTest::addColumn<QStringList>("options");
-        QTest::addColumn<int>("orientation"); // 0: a TIFF, made with these convert options
+        // 0: a TIFF or PNG made by ImageMagick with these options from the same pixels
+        QTest::addColumn<int>("orientation");
         QTest::addColumn<QStringList>("tiff");
+        QTest::newRow("PNG, RGB") << QStringList{"--channel", "red",    "--range",
+                                                 "30-220",    "--rect", "3,40,299,170"}
+                                  << 0 << QStringList{"-define", "png:color-type=2", "PNG:"};
+        QTest::newRow("PNG, RGBA over white")
+            << QStringList{"--range", "150-255"} << 0
+            << QStringList{"-alpha", "on", "-define", "png:color-type=6", "PNG:"};
+        QTest::newRow("PNG, grey and alpha, regions")
+            << QStringList{"--range", "100-255", "--grid", "2x2"} << 0
+            << QStringList{"-alpha",           "on",  "-colorspace", "Gray", "-define",
+                           "png:color-type=4", "PNG:"};
+        QTest::newRow("PNG, a palette with transparency")
+            << QStringList{"--channel", "green", "--range", "0-128"} << 0
+            << QStringList{"-alpha", "on", "-colors", "200", "PNG8:"};
         QTest::newRow("TIFF strips of 16 rows, green in a rectangle")
             << QStringList{"--channel", "green", "--range", "90-200", "--rect", "13,31,290,197"}
             << 0 << QStringList{"-define", "tiff:rows-per-strip=16", "TIFF:"};
@@ -158,21 +173,32 @@ class TestCli : public QObject {
             banded = fixture(QStringLiteral("banded.jpg"), jpeg);
             upright = *picture::load(banded);
             QCOMPARE(upright.size(), orientation >= 5 ? QSize(203, 301) : QSize(301, 203));
-        } else { // a TIFF in strips or tiles, made by ImageMagick from the same pixels
+        } else { // a TIFF or PNG made by ImageMagick
             upright = patterned(301, 203, 8);
             if (tiff.contains(QStringLiteral("-alpha")))
                 for (int y = 0; y < upright.height(); y += 3)
                     for (int x = 0; x < 120; ++x)
                         upright.setPixel(x, y, qRgba(x, 40, 200, (x * 2) & 255));
             const QString png = fixture(QStringLiteral("tiff-source.png"), encoded(upright, "PNG"));
-            banded = dir.filePath(QStringLiteral("banded.tif"));
+            banded = dir.filePath(tiff.back().startsWith(QLatin1String("PNG"))
+                                      ? QStringLiteral("banded.png")
+                                      : QStringLiteral("banded.tif"));
             QFile::remove(banded);
             QStringList args = {png};
             args << tiff.mid(0, tiff.size() - 1) << tiff.back() + banded;
             QCOMPARE(QProcess::execute(QStringLiteral("convert"), args), 0);
-            upright = *picture::load(png);
+            upright = *picture::load(banded); // the whole-picture reading of it
         }
-        const QString whole = fixture(QStringLiteral("banded-whole.png"), encoded(upright, "PNG"));
+        // The same pixels in a lossless WebP, which is always read whole.
+        const QString whole =
+            fixture(QStringLiteral("banded-whole.webp"), encoded(upright, "WEBP"));
+        const QImage back = picture::flattened(*picture::load(whole)),
+                     same = picture::flattened(upright);
+        QCOMPARE(back.size(), same.size());
+        int differ = 0; // pixels, whatever colour space the files name
+        for (int y = 0; y < back.height(); ++y)
+            for (int x = 0; x < back.width(); ++x) differ += back.pixel(x, y) != same.pixel(x, y);
+        QCOMPARE(differ, 0);
         const QStringList jsonl = {QStringLiteral("--format"), QStringLiteral("jsonl")};
         QList<QJsonObject> a = jsonRows(measure(jsonl + options + QStringList{banded}).out),
                            b = jsonRows(measure(jsonl + options + QStringList{whole}).out);
@@ -245,7 +271,7 @@ class TestCli : public QObject {
                  own(QRect(QPoint(20100, 10), QPoint(65299, 289))));
     }
 
-    // Past the window's limits a baseline JPEG is still measured, band by band; a
+    // Past the window's limits a baseline JPEG and a PNG are still measured, band by band; a
     // progressive one (whose coefficients libjpeg holds whole) is refused, and a
     // cut one is refused after its first bands.
     void bandsPastTheLimits() {
@@ -256,6 +282,10 @@ class TestCli : public QObject {
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0][QStringLiteral("count")].toDouble(), 10050.0 * 10000);
         QCOMPARE(rows[0][QStringLiteral("total")].toDouble(), 10050.0 * 10000);
+        const QString bigPng = fixture(QStringLiteral("big.png"), encoded(flat, "PNG"));
+        const auto png = jsonRows(measure({"--format", "jsonl", "--range", "190-210", bigPng}).out);
+        QCOMPARE(png.size(), 1);
+        QCOMPARE(png[0][QStringLiteral("count")].toDouble(), 10050.0 * 10000);
         const QByteArray small = libjpegFile(patterned(64, 48, 2), false, true);
         const QString progressive =
             fixture(QStringLiteral("big-progressive.jpg"), withFrameSize(small, 10050, 10000));
@@ -954,18 +984,30 @@ class TestCli : public QObject {
             fixture(QStringLiteral("square.bmp"), encoded(patterned(400, 400, 2), "BMP"));
         QByteArray list;
         for (int i = 0; i < 10000; ++i) list += p.toLocal8Bit() + '\n';
-        const Run r =
-            measure({QStringLiteral("--files-from"), QStringLiteral("-"), QStringLiteral("--jobs"),
-                     QStringLiteral("4"), QStringLiteral("--quiet")},
-                    list);
-        QCOMPARE(r.status, 0);
-        QCOMPARE(r.out.count(QLatin1Char('\n')), 10001);
-        rusage use{};
-        getrusage(RUSAGE_CHILDREN, &use);
+        // Run from a fresh Python, whose only child it is: its peak is the program's
+        // alone, not that of any other this test started.
+        QProcess run;
+        run.start(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import resource, subprocess, sys\n"
+                                  "r = subprocess.run(sys.argv[1:]).returncode\n"
+                                  "peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss\n"
+                                  "print(peak, r, file=sys.stderr)"),
+                   QStringLiteral(MEASURE_BINARY), QStringLiteral("--files-from"),
+                   QStringLiteral("-"), QStringLiteral("--jobs"), QStringLiteral("4"),
+                   QStringLiteral("--quiet")});
+        run.write(list);
+        run.closeWriteChannel();
+        QVERIFY(run.waitForFinished(120000));
+        const QStringList ended =
+            QString::fromUtf8(run.readAllStandardError()).split(QLatin1Char(' '));
+        QCOMPARE(ended.value(1).trimmed(), QStringLiteral("0"));
+        QCOMPARE(run.readAllStandardOutput().count('\n'), 10001);
+        const long peakKb = ended.value(0).toLong();
         // Held whole, the 10,000 pictures would be 6.4 GB. The address sanitizer's
         // shadow and quarantine add a few hundred MB of their own.
         constexpr long limitKb = kAddressSanitizer ? 1024 * 1024 : 150 * 1024;
-        QVERIFY2(use.ru_maxrss < limitKb, qPrintable(QString::number(use.ru_maxrss)));
+        QVERIFY2(peakKb > 0 && peakKb < limitKb, qPrintable(QString::number(peakKb)));
     }
     // The first write that fails ends the run with a message and status 3; what
     // the reader got before it are whole rows.

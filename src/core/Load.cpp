@@ -172,6 +172,8 @@ std::optional<int> streamOrientation(QFile& file) {
     int tag = 1;
     if (f == Format::Tiff) {
         if (!detail::tiffBands(file, &tag)) return std::nullopt;
+    } else if (f == Format::Png) {
+        if (!detail::pngBands(file)) return std::nullopt;
     } else if (f == Format::Jpeg) {
         tag = detail::jpegOrientation(file);
     } else {
@@ -185,6 +187,7 @@ bool stream(QFile& file, int rows, const std::function<void(int, int)>& begin,
             const std::function<void(const QImage&, QPoint)>& band, QString* why) {
     const Format f = sniff(file.peek(12));
     if (f == Format::Jpeg) return detail::streamJpeg(file, rows, begin, band, why);
+    if (f == Format::Png) return detail::streamPng(file, rows, begin, band, why);
     int tag = 1;
     const std::optional<int> strip =
         f == Format::Tiff ? detail::tiffBands(file, &tag) : std::nullopt;

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -49,5 +50,12 @@ std::optional<int> tiffBands(QFile& file, int* orientation);
 // over white; any size libtiff takes (BigTIFF too).
 bool streamTiff(QFile& file, int rows, const std::function<void(int, int)>& begin,
                 const std::function<void(const QImage&, QPoint)>& band, QString* why);
+
+// Whether a PNG is read row by row (8 bits a sample, not interlaced, transparency
+// only in a palette, no EXIF); the rest is read whole by Qt. Leaves the file there.
+bool pngBands(QFile& file);
+// Its rows band by band, as Qt's reader would give them, shown over white.
+bool streamPng(QFile& file, int rows, const std::function<void(int, int)>& begin,
+               const std::function<void(const QImage&, QPoint)>& band, QString* why);
 
 } // namespace picture::detail
