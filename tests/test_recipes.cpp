@@ -319,6 +319,17 @@ class TestRecipes : public QObject {
         }
     }
 
+    // A picture that happens to be named .toml opens as a picture.
+    void pictureNamedLikeARecipe() {
+        const QImage img = patterned(40, 30, 3);
+        const QString named = writeFile(path(QStringLiteral("photo.toml")), encoded(img, "PNG"));
+        auto w = openWindow();
+        dropFiles(w->picMain, {named});
+        QCOMPARE(w->findChildren<QMessageBox*>().size(), 0);
+        QCOMPARE(w->picMain->Picture().convertToFormat(QImage::Format_RGB32),
+                 img.convertToFormat(QImage::Format_RGB32));
+    }
+
     // A recipe the window cannot take is said, with its line, and changes nothing.
     void windowRefusesABadRecipe_data() {
         QTest::addColumn<QString>("recipe");

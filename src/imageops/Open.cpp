@@ -6,8 +6,11 @@
 #include <QFileInfo>
 
 namespace {
+// A recipe is told by its name, but a picture named so is still a picture.
 bool isRecipeName(const QString& path) {
-    return path.endsWith(QLatin1String(".toml"), Qt::CaseInsensitive);
+    if (!path.endsWith(QLatin1String(".toml"), Qt::CaseInsensitive)) return false;
+    QFile f(path);
+    return !f.open(QIODevice::ReadOnly) || !picture::startsLikePicture(f.read(12));
 }
 } // namespace
 
