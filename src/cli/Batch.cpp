@@ -367,16 +367,7 @@ struct BandCounter {
                 for (int y = a.top; y < a.bottom; ++y)
                     countRuleRun(px.row(y), a.left, a.right, *plan.rules[i], rules[i]);
         } else if (plan.levels) {
-            for (int y = a.top; y < a.bottom; ++y) {
-                const QRgb* row = px.row(y);
-                for (int x = a.left; x < a.right; ++x) {
-                    const int l = plan.levels->level(row[x]);
-                    if (l < 0)
-                        ++noValue;
-                    else
-                        ++hist[size_t(l)];
-                }
-            }
+            countLevels(px, a, *plan.levels, hist, noValue);
         } else {
             tallyRows(px, {}, a, o.channel, hist, 0, 255);
         }

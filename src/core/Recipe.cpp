@@ -36,10 +36,6 @@ QString quoted(const QString& s) {
     return out + QLatin1Char('"');
 }
 
-QString numberText(double v) {
-    return QString::number(v, 'g', QLocale::FloatingPointShortest);
-}
-
 } // namespace
 
 const QStringList& recipeKeys() {
@@ -191,18 +187,22 @@ std::optional<Recipe> parseRecipe(const QByteArray& text, const QString& folder,
     return r;
 }
 
+QString recipeNumber(double v) {
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
 QString shapeText(const Shape& shape) {
     if (shape.rect) {
         const QRectF& r = *shape.rect;
-        return QStringList{numberText(r.left()), numberText(r.top()), numberText(r.right()),
-                           numberText(r.bottom())}
+        return QStringList{recipeNumber(r.left()), recipeNumber(r.top()), recipeNumber(r.right()),
+                           recipeNumber(r.bottom())}
             .join(QLatin1Char(','));
     }
     QStringList rings;
     for (const auto& ring : shape.rings) {
         QStringList points;
         for (const QPointF& p : ring)
-            points << numberText(p.x()) + QLatin1Char(' ') + numberText(p.y());
+            points << recipeNumber(p.x()) + QLatin1Char(' ') + recipeNumber(p.y());
         if (!ring.empty()) points << points.front(); // WKT closes each ring
         rings << QLatin1Char('(') + points.join(QStringLiteral(", ")) + QLatin1Char(')');
     }

@@ -58,6 +58,9 @@ QByteArray recipeText(const Recipe& recipe);
 // The first 8 hexadecimal digits of the SHA-256 of recipeText: equal for equal settings.
 QString recipeDigest(const Recipe& recipe);
 
+// A number as recipes write it: the shortest text that gives the double back.
+QString recipeNumber(double v);
+
 // A shape as parseShape reads it: "x0,y0,x1,y1" or WKT, each number the shortest
 // text that gives it back.
 QString shapeText(const Shape& shape);

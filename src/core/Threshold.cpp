@@ -27,6 +27,20 @@ std::shared_ptr<const LevelTable> LevelTable::compile(Quantity q) {
     return t;
 }
 
+void countLevels(const PixelRows& rows, const TallyArea& area, const LevelTable& table,
+                 Histogram256& hist, std::uint64_t& noValue) {
+    for (int y = area.top; y < area.bottom; ++y) {
+        const QRgb* row = rows.row(y);
+        for (int x = area.left; x < area.right; ++x) {
+            const int l = table.level(row[x]);
+            if (l < 0)
+                ++noValue;
+            else
+                ++hist[size_t(l)];
+        }
+    }
+}
+
 Histogram256 levelHistogram(const QImage& picture, const LevelTable& table,
                             const std::optional<QRect>& rect, std::uint64_t* noValue) {
     const QRect r = rect.value_or(picture.rect());
@@ -39,16 +53,7 @@ Histogram256 levelHistogram(const QImage& picture, const LevelTable& table,
         auto& [h, none] = parts[size_t(s.index)];
         h.fill(0);
         none = 0;
-        for (int y = s.begin; y < s.end; ++y) {
-            const QRgb* row = rows.row(y);
-            for (int x = a.left; x < a.right; ++x) {
-                const int l = table.level(row[x]);
-                if (l < 0)
-                    ++none;
-                else
-                    ++h[size_t(l)];
-            }
-        }
+        countLevels(rows, {a.left, a.right, s.begin, s.end}, table, h, none);
     });
     Histogram256 all{};
     std::uint64_t none = 0;

@@ -32,6 +32,11 @@ class LevelTable {
 // The histogram of the levels of a picture or a rectangle of it (corners
 // ordered, right and bottom outside, clipped); noValue counts the colours
 // without a value, which are in no level.
+// Adds the levels of the area's pixels (inside the rows) to hist, those without
+// a value to noValue; on the calling thread.
+void countLevels(const PixelRows& rows, const TallyArea& area, const LevelTable& table,
+                 Histogram256& hist, std::uint64_t& noValue);
+
 Histogram256 levelHistogram(const QImage& picture, const LevelTable& table,
                             const std::optional<QRect>& rect, std::uint64_t* noValue);
 

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -19,12 +18,8 @@ namespace {
 const std::array<QString, 4> kChannels = {QStringLiteral("avg"), QStringLiteral("red"),
                                           QStringLiteral("green"), QStringLiteral("blue")};
 
-QString numberText(double v) {
-    return QString::number(v, 'g', QLocale::FloatingPointShortest);
-}
-
 QString areaValueText(const AreaValue& a) {
-    return numberText(a.value) + QLatin1String(a.unit.name);
+    return recipeNumber(a.value) + QLatin1String(a.unit.name);
 }
 
 // What a recipe sets, read whole before anything changes.
@@ -155,18 +150,18 @@ std::optional<WindowSettings> readSettings(const Recipe& r, QString* why) {
         ScaleEntries& e = w.entries;
         if (given) {
             e.way = 1;
-            e.linePixels = numberText(given->pixelsPerUnit);
+            e.linePixels = recipeNumber(given->pixelsPerUnit);
             e.length = QStringLiteral("1");
             e.lengthUnit = QLatin1String(given->unit.name);
         } else if (known) {
             e.way = 0;
-            e.area = numberText(known->value);
+            e.area = recipeNumber(known->value);
             e.areaUnit = QLatin1String(known->unit.name);
             e.overRect = bool(w.rect);
         } else {
             e.way = 2;
             e.rule = referenceText;
-            e.refArea = numberText(referenceArea->value);
+            e.refArea = recipeNumber(referenceArea->value);
             e.refUnit = QLatin1String(referenceArea->unit.name);
         }
         if (unit) e.shownUnit = QLatin1String(unit->name);
@@ -211,7 +206,7 @@ Recipe frm1::windowRecipe() const {
     }
     if (scaleSet) {
         if (scaleSet->given)
-            r.add(QStringLiteral("scale"), numberText(scaleSet->given->pixelsPerUnit) +
+            r.add(QStringLiteral("scale"), recipeNumber(scaleSet->given->pixelsPerUnit) +
                                                QLatin1Char('/') +
                                                QLatin1String(scaleSet->given->unit.name));
         if (scaleSet->knownArea)
