@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <csignal>
@@ -60,6 +61,70 @@ QByteArray nameBytes(const QString& printed, bool tsv = false) {
         }
     }
     return out;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// How writeTiff lays a picture out: tiles of `tile`, or strips of `strip` rows.
+struct TiffLayout {
+    int tile = 0, strip = 0;
+    bool alpha = false;   // RGBA, alpha unassociated
+    bool deflate = false; // else uncompressed
+};
+
+// A TIFF written by libtiff itself (ImageMagick's policy refuses large pictures).
+bool writeTiff(const QString& path, const QImage& img, const TiffLayout& how) {
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!t) return false;
+    const int spp = how.alpha ? 4 : 3;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(img.width()));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(img.height()));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(spp));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(t, TIFFTAG_COMPRESSION,
+                 uint16_t(how.deflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE));
+    if (how.alpha) {
+        const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
+    }
+    auto put = [&](uchar* o, QRgb p) {
+        o[0] = uchar(qRed(p)), o[1] = uchar(qGreen(p)), o[2] = uchar(qBlue(p));
+        if (how.alpha) o[3] = uchar(qAlpha(p));
+    };
+    const QImage src =
+        img.convertToFormat(how.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    bool ok = true;
+    if (how.tile > 0) {
+        const int n = how.tile;
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, uint32_t(n));
+        TIFFSetField(t, TIFFTAG_TILELENGTH, uint32_t(n));
+        std::vector<uchar> tile(size_t(n * n * spp));
+        for (int ty = 0; ty < src.height(); ty += n)
+            for (int tx = 0; tx < src.width(); tx += n) {
+                std::fill(tile.begin(), tile.end(), uchar(0));
+                for (int y = ty; y < std::min(ty + n, src.height()); ++y) {
+                    const auto* row = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+                    for (int x = tx; x < std::min(tx + n, src.width()); ++x)
+                        put(&tile[size_t(((y - ty) * n + (x - tx)) * spp)], row[x]);
+                }
+                ok = ok && TIFFWriteTile(t, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0) >= 0;
+            }
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(how.strip));
+        std::vector<uchar> line(size_t(src.width() * spp));
+        for (int y = 0; y < src.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+            for (int x = 0; x < src.width(); ++x) put(&line[size_t(x * spp)], row[x]);
+            ok = ok && TIFFWriteScanline(t, line.data(), uint32_t(y), 0) >= 0;
+        }
+    }
+    TIFFClose(t);
+    return ok;
 }
 
 struct Setup {
@@ -133,6 +198,18 @@ class TestCli : public QObject {
         QTest::newRow("BigTIFF tiles of 32, Canopeo")
             << QStringList{"--rule", "canopeo", "--rect", "0,33,301,95"} << 0
             << QStringList{"-define", "tiff:tile-geometry=32x32", "TIFF64:"};
+        QTest::newRow("PNG, RGB, a no-data colour")
+            << QStringList{"--nodata", "70,70,254", "--range", "0-200"} << 0
+            << QStringList{"-define", "png:color-type=2", "PNG:"};
+        QTest::newRow("PNG, RGBA, no-data where transparent")
+            << QStringList{"--nodata", "alpha", "--range", "150-255"} << 0
+            << QStringList{"-alpha", "on", "-define", "png:color-type=6", "PNG:"};
+        QTest::newRow("TIFF tiles with alpha, no-data where transparent, a grid")
+            << QStringList{"--nodata", "alpha", "--grid", "2x2", "--channel", "red"} << 0
+            << QStringList{"-alpha", "on", "-define", "tiff:tile-geometry=64x64", "TIFF:"};
+        QTest::newRow("TIFF strips, a no-data colour, Canopeo in a rectangle")
+            << QStringList{"--nodata", "#4646FE", "--rule", "canopeo", "--rect", "3,3,280,200"} << 0
+            << QStringList{"-define", "tiff:rows-per-strip=5", "TIFF:"};
         QTest::newRow("green, a rectangle across bands")
             << QStringList{"--channel", "green", "--range", "90-200", "--rect", "13,31,290,197"}
             << 1 << QStringList();
@@ -175,10 +252,12 @@ class TestCli : public QObject {
             QCOMPARE(upright.size(), orientation >= 5 ? QSize(203, 301) : QSize(301, 203));
         } else { // a TIFF or PNG made by ImageMagick
             upright = patterned(301, 203, 8);
-            if (tiff.contains(QStringLiteral("-alpha")))
+            if (tiff.contains(QStringLiteral("-alpha"))) {
+                upright = upright.convertToFormat(QImage::Format_ARGB32);
                 for (int y = 0; y < upright.height(); y += 3)
                     for (int x = 0; x < 120; ++x)
                         upright.setPixel(x, y, qRgba(x, 40, 200, (x * 2) & 255));
+            }
             const QString png = fixture(QStringLiteral("tiff-source.png"), encoded(upright, "PNG"));
             banded = dir.filePath(tiff.back().startsWith(QLatin1String("PNG"))
                                       ? QStringLiteral("banded.png")
@@ -223,29 +302,7 @@ class TestCli : public QObject {
         }
         // Written by libtiff itself: ImageMagick's policy refuses pictures this wide.
         const QString tif = dir.filePath(QStringLiteral("wide.tif"));
-        TIFF* t = TIFFOpen(QFile::encodeName(tif).constData(), "w");
-        QVERIFY(t);
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(wide.width()));
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(wide.height()));
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-        TIFFSetField(t, TIFFTAG_TILEWIDTH, uint32_t(256));
-        TIFFSetField(t, TIFFTAG_TILELENGTH, uint32_t(256));
-        std::vector<uchar> tile(256 * 256 * 3);
-        for (int ty = 0; ty < wide.height(); ty += 256)
-            for (int tx = 0; tx < wide.width(); tx += 256) {
-                std::fill(tile.begin(), tile.end(), uchar(0));
-                for (int y = ty; y < std::min(ty + 256, wide.height()); ++y)
-                    for (int x = tx; x < std::min(tx + 256, wide.width()); ++x) {
-                        const QRgb p = wide.pixel(x, y);
-                        uchar* o = &tile[size_t(((y - ty) * 256 + (x - tx)) * 3)];
-                        o[0] = uchar(qRed(p)), o[1] = uchar(qGreen(p)), o[2] = uchar(qBlue(p));
-                    }
-                QVERIFY(TIFFWriteTile(t, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0) >= 0);
-            }
-        TIFFClose(t);
+        QVERIFY(writeTiff(tif, wide, {256, 0, false, false}));
 
         const QRect rect(QPoint(1000, 100), QPoint(40999, 279)); // crosses tiles both ways
         const QString region =
@@ -269,6 +326,194 @@ class TestCli : public QObject {
         QCOMPARE(inRegion.size(), 1);
         QCOMPARE(inRegion[0][QStringLiteral("count")].toDouble(),
                  own(QRect(QPoint(20100, 10), QPoint(65299, 289))));
+    }
+
+    // The parts of one picture, each every N-th tile on its own, merged: the whole
+    // run's output byte for byte, in every format, for channels and their
+    // histograms, rules, regions, no-data and areas. The pictures are large
+    // enough that each part's tiles are read by several threads.
+    void tilesMerge_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("parts");
+        QTest::newRow("256 counts in a rectangle, a known area, CSV")
+            << QStringList{"--histogram=256", "--rect", "100,50,4900,3300", "--known-area", "3ha"}
+            << 3;
+        QTest::newRow("two ranges of green, 52 bins, TSV")
+            << QStringList{"--format", "tsv",     "--channel", "green",      "--range",
+                           "0-100",    "--range", "101-255",   "--histogram"}
+            << 4;
+        QTest::newRow("Canopeo in a grid, no-data where transparent, a scale, JSON lines")
+            << QStringList{"--format", "jsonl",    "--rule", "canopeo", "--grid",
+                           "3x2:5",    "--nodata", "alpha",  "--scale", "118.11/cm"}
+            << 5;
+        QTest::newRow("a quantity's ranges, a region, a no-data colour")
+            << QStringList{"--channel", "ExG",       "--range",          "-20-10",   "--range",
+                           "10-80",     "--exclude", "2000,0,2600,3400", "--nodata", "70,70,254"}
+            << 2;
+        QTest::newRow("one part: the whole") << QStringList{"--histogram"} << 1;
+    }
+    void tilesMerge() {
+        QFETCH(QStringList, options);
+        QFETCH(int, parts);
+        QImage big = patterned(5000, 3400, 11);
+        big = big.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < big.height(); y += 7) // transparent lines, and half-transparent
+            for (int x = 0; x < big.width(); ++x)
+                if (x % 5 == 0)
+                    big.setPixel(x, y, qRgba(x & 255, 90, 30, (x / 5) % 3 == 0 ? 0 : 128));
+        const QString tiled = dir.filePath(QStringLiteral("merge-tiled.tif"));
+        const QString strips = dir.filePath(QStringLiteral("merge-strips.tif"));
+        if (!QFileInfo::exists(tiled)) {
+            QVERIFY(
+                writeTiff(tiled, big.convertToFormat(QImage::Format_RGB32), {256, 0, false, true}));
+            QVERIFY(writeTiff(strips, big, {0, 40, true, false}));
+        }
+        const QString broken = fixture(QStringLiteral("merge-cut.tif"),
+                                       readAll(tiled).left(200000)); // cut in its tiles
+        const QStringList files = {tiled, strips, broken};
+        const Run whole = measure(options + files);
+        QCOMPARE(whole.status, 1); // the cut file's row
+        QStringList outputs;
+        QList<double> partCounts;
+        for (int k = 1; k <= parts; ++k) {
+            const Run part = measure(
+                options +
+                QStringList{QStringLiteral("--tiles"), QStringLiteral("%1/%2").arg(k).arg(parts)} +
+                files);
+            QCOMPARE(part.status, 1);
+            QVERIFY(part.out.contains(QStringLiteral("tiles %1/%2").arg(k).arg(parts)) ||
+                    parts == 1);
+            outputs << fixture(QStringLiteral("part%1").arg(k), part.out.toUtf8());
+        }
+        std::reverse(outputs.begin(), outputs.end()); // any order
+        const Run merged = measure(QStringList{QStringLiteral("--merge")} + outputs);
+        if (parts == 1) { // no part columns: nothing to merge
+            QCOMPARE(merged.status, 2);
+            return;
+        }
+        QCOMPARE(merged.status, 1);
+        QCOMPARE(merged.err, QString());
+        QCOMPARE(merged.out, whole.out);
+        // and no part counted every tile
+        const Run one = measure(
+            options + QStringList{QStringLiteral("--tiles"), QStringLiteral("1/%1").arg(parts),
+                                  QStringLiteral("--format"), QStringLiteral("jsonl"), tiled});
+        const Run all = measure(
+            options + QStringList{QStringLiteral("--format"), QStringLiteral("jsonl"), tiled});
+        const QJsonObject a = jsonRows(one.out).first(), b = jsonRows(all.out).first();
+        QVERIFY(a[QStringLiteral("total")].toDouble() <
+                b[QStringLiteral("total")].toDouble() * 0.6);
+    }
+
+    // The shards of a folder merged: the whole run's rows in input order, a
+    // region's rows and an unreadable file's among them.
+    void shardsMerge() {
+        QTemporaryDir folder;
+        for (int i = 0; i < 11; ++i)
+            writeFile(folder.filePath(QStringLiteral("p%1.png").arg(i, 2, 10, QLatin1Char('0'))),
+                      i == 4 ? QByteArray("not a picture")
+                             : encoded(patterned(40 + i, 30 + 2 * i, unsigned(i)), "PNG"));
+        for (const QStringList& options :
+             {QStringList{"--histogram", "--known-area", "2m2"},
+              QStringList{"--format", "jsonl", "--grid", "2x2", "--channel", "blue"},
+              QStringList{"--format", "tsv", "--auto", "otsu"}}) {
+            const Run whole = measure(options + QStringList{folder.path()});
+            QStringList outputs;
+            for (int k = 1; k <= 4; ++k)
+                outputs << fixture(
+                    QStringLiteral("shard%1").arg(k),
+                    measure(options + QStringList{QStringLiteral("--shard"),
+                                                  QStringLiteral("%1/4").arg(k), folder.path()})
+                        .out.toUtf8());
+            std::swap(outputs[0], outputs[2]);
+            const Run merged = measure(QStringList{QStringLiteral("--merge")} + outputs);
+            QCOMPARE(merged.status, whole.status);
+            QCOMPARE(merged.out, whole.out);
+        }
+        // more shards than files: the empty ones are parts too
+        const Run one = measure({QStringLiteral("--shard"), QStringLiteral("1/3"),
+                                 folder.filePath(QStringLiteral("p00.png"))});
+        const Run none = measure({QStringLiteral("--shard"), QStringLiteral("2/3"),
+                                  folder.filePath(QStringLiteral("p00.png"))});
+        const Run merged =
+            measure({QStringLiteral("--merge"), fixture(QStringLiteral("e1"), one.out.toUtf8()),
+                     fixture(QStringLiteral("e2"), none.out.toUtf8()),
+                     fixture(QStringLiteral("e3"), none.out.toUtf8())});
+        QCOMPARE(merged.status, 0);
+        QCOMPARE(merged.out, measure({folder.filePath(QStringLiteral("p00.png"))}).out);
+    }
+
+    // Outputs that do not make one run are refused, and nothing is written.
+    void mergeRefuses_data() {
+        QTest::addColumn<QStringList>("outputs"); // of the parts made below
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a part missing") << QStringList{"t1", "t2"} << "2 outputs given for 3 parts";
+        QTest::newRow("a part twice") << QStringList{"t1", "t2", "t2"} << "the same part";
+        QTest::newRow("other settings") << QStringList{"t1", "o2", "t3"} << "other settings";
+        QTest::newRow("another histogram") << QStringList{"t1", "h2", "t3"} << "different columns";
+        QTest::newRow("formats differ") << QStringList{"t1", "j2", "t3"} << "different formats";
+        QTest::newRow("shards and tiles") << QStringList{"t1", "s2", "t3"} << "different splits";
+        QTest::newRow("not a part") << QStringList{"w", "t2", "t3"} << "not the output of a part";
+        QTest::newRow("cut off") << QStringList{"t1", "t2", "cut3"} << "cut off";
+        QTest::newRow("missing") << QStringList{"t1", "t2", "nothing"} << "cannot read";
+        QTest::newRow("another option") << QStringList{"--jobs", "t1", "t2", "t3"} << "takes only";
+    }
+    void mergeRefuses() {
+        QFETCH(QStringList, outputs);
+        QFETCH(QString, said);
+        const QString tif = dir.filePath(QStringLiteral("refuse.tif"));
+        if (!QFileInfo::exists(tif))
+            QVERIFY(writeTiff(tif, patterned(700, 500, 3), {64, 0, false, false}));
+        auto part = [&](const QString& name, const QStringList& options) {
+            if (!QFileInfo::exists(dir.filePath(name)))
+                fixture(name, measure(options + QStringList{tif}).out.toUtf8());
+        };
+        const QStringList range = {"--range", "10-200", "--histogram"};
+        for (int k = 1; k <= 3; ++k)
+            part(QStringLiteral("t%1").arg(k),
+                 range + QStringList{"--tiles", QStringLiteral("%1/3").arg(k)});
+        part(QStringLiteral("o2"),
+             QStringList{"--range", "10-201", "--histogram", "--tiles", "2/3"});
+        part(QStringLiteral("h2"),
+             QStringList{"--range", "10-200", "--histogram=256", "--tiles", "2/3"});
+        part(QStringLiteral("j2"), range + QStringList{"--format", "jsonl", "--tiles", "2/3"});
+        part(QStringLiteral("s2"), range + QStringList{"--shard", "2/3", tif, tif});
+        part(QStringLiteral("w"), range);
+        fixture(QStringLiteral("cut3"), readAll(dir.filePath(QStringLiteral("t3"))).chopped(7));
+        QStringList args = {QStringLiteral("--merge")};
+        for (const QString& o : outputs)
+            args << (o.startsWith(QLatin1Char('-')) ? o : dir.filePath(o));
+        const Run r = measure(args);
+        QCOMPARE(r.status, 2);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    }
+
+    // The README's way across machines, with GNU parallel, run against this host
+    // (":" is the local machine for --sshlogin): the parts' merge is the whole.
+    void partsWithGnuParallel() {
+        const QString parallel = QStandardPaths::findExecutable(QStringLiteral("parallel"));
+        QVERIFY2(!parallel.isEmpty(), "GNU parallel is installed by the test command");
+        QTemporaryDir work;
+        QVERIFY(writeTiff(work.filePath(QStringLiteral("map.tif")), patterned(2000, 1500, 5),
+                          {256, 0, false, true}));
+        const QString measureBin = QStringLiteral(MEASURE_BINARY);
+        QProcess p;
+        p.setWorkingDirectory(work.path());
+        p.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("parallel --sshlogin : --workdir . %1 --tiles {}/4 --histogram "
+                                "map.tif '>' part{}.csv ::: 1 2 3 4 && %1 --merge part*.csv")
+                     .arg(measureBin)});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString merged = QString::fromUtf8(p.readAllStandardOutput());
+        QProcess whole;
+        whole.setWorkingDirectory(work.path());
+        whole.start(measureBin, {QStringLiteral("--histogram"), QStringLiteral("map.tif")});
+        QVERIFY(whole.waitForFinished(60000));
+        QCOMPARE(merged, QString::fromUtf8(whole.readAllStandardOutput()));
+        QVERIFY(merged.contains(QStringLiteral("map.tif,2000,1500,avg,0,255,3000000,3000000")));
     }
 
     // Past the window's limits a baseline JPEG and a PNG are still measured, band by band; a

@@ -101,6 +101,7 @@ QStringList columns(const Options& o) {
         for (int d = 0; d < 256; ++d) c << QStringLiteral("d%1").arg(d);
     c << QStringLiteral("error");
     if (o.recipeGiven) c << QStringLiteral("recipe");
+    if (o.part()) c << QStringLiteral("part") << QStringLiteral("settings");
     return c;
 }
 
@@ -212,7 +213,11 @@ QStringList fields(const FileResult& r, const Options& o, const std::optional<Cu
             return scaled && n >= 0 ? areaText(areaOf(n, *r.scale, unit)) : QString();
         };
         for (double n : counts) f << area(n);
-        f << area(total) << QString::fromUtf8(unit.shown) << (scaled ? r.scale->text() : QString());
+        // A part's scale to every digit, so that the merged areas are the whole run's.
+        f << area(total) << QString::fromUtf8(unit.shown)
+          << (!scaled    ? QString()
+              : o.part() ? r.scale->exactText()
+                         : r.scale->text());
         if (o.reference)
             f << (r.reference ? QString::number(r.reference->pixels) : QString())
               << (r.reference ? QStringLiteral("%1 %2 %3 %4")
@@ -232,6 +237,11 @@ QStringList fields(const FileResult& r, const Options& o, const std::optional<Cu
         for (auto n : r.hist) f << (ok ? QString::number(n) : QString());
     f << r.error;
     if (o.recipeGiven) f << o.digest;
+    if (o.part())
+        f << (o.tileCount > 1
+                  ? QStringLiteral("tiles %1/%2").arg(o.tileIndex + 1).arg(o.tileCount)
+                  : QStringLiteral("shard %1/%2").arg(o.shardIndex + 1).arg(o.shardCount))
+          << o.digest;
     return f;
 }
 
@@ -300,34 +310,59 @@ void makeCheck(FileResult& r, const QImage& read, const QImage& img, const Optio
     if (!o.sheetFile.isEmpty()) r.tile = outlinedCheck(check.painted, outlines, 320);
 }
 
-// What measureFile counts of a whole picture, band by band: the channel's
-// densities, each rule's count, or the quantity's levels, inside the rectangle.
-struct BandCounter {
-    const Options& o;
-    const Plan& plan;
-    QRect area; // the rectangle clipped to the picture, in rows as stored
+// What one thread has counted of its bands.
+struct BandTally {
     Histogram256 hist{};
     std::vector<RuleCount> rules;
     std::uint64_t noValue = 0;
     // With regions: each one's pixels, counted run by run as their rows come.
-    RegionSets sets;
     std::vector<RunCounter> densities;
     std::vector<std::vector<RuleCount>> setRules;
+    std::vector<std::uint64_t> nodata;
+    std::vector<std::uint64_t> seen; // each region's pixels in the bands
+};
 
-    void begin(QSize size) {
+// What measureFile counts of a whole picture, band by band: the channel's
+// densities, each rule's count, or the quantity's levels, inside the rectangle,
+// or each region's, its no-data apart. Bands may come from several threads, each
+// counting into its own tally.
+struct BandCounter {
+    const Options& o;
+    const Plan& plan;
+    QRect area; // the rectangle clipped to the picture, in rows as stored
+    RegionSets sets;
+    std::vector<BandTally> tallies;
+
+    void begin(QSize size, int threads) {
         const QRect whole(QPoint(0, 0), size);
         area = o.rect ? (*o.rect & whole) : whole;
-        if (!o.regional()) return;
-        sets = regionSets(size, {o.regions, o.grid, o.excludes, o.nodata, o.rect});
+        if (o.regional())
+            sets = regionSets(size, {o.regions, o.grid, o.excludes, o.nodata, o.rect});
         const size_t n = sets.counted.size();
-        densities.assign(n, RunCounter(o.channel));
-        setRules.assign(n, std::vector<RuleCount>(plan.rules.size()));
+        tallies.resize(size_t(std::max(1, threads)));
+        for (BandTally& t : tallies) {
+            t.rules.assign(plan.rules.size(), {});
+            t.densities.assign(n, RunCounter(o.channel));
+            t.setRules.assign(n, std::vector<RuleCount>(plan.rules.size()));
+            t.nodata.assign(n, 0);
+            t.seen.assign(n, 0);
+        }
     }
 
-    // A part's pixels of each region: the runs on its rows, clipped to its columns.
-    void regionBand(const QImage& b, QPoint at) {
-        const PixelRows px = PixelRows::reading(b);
-        const int x0 = at.x(), x1 = at.x() + b.width(), end = at.y() + b.height();
+    void countRun(BandTally& t, size_t i, const QRgb* row, int a, int z) const {
+        if (plan.rules.empty()) t.densities[i].add(row, a, z);
+        for (size_t r = 0; r < plan.rules.size(); ++r)
+            countRuleRun(row, a, z, *plan.rules[r], t.setRules[i][r]);
+    }
+
+    // A band's pixels of each region: the runs on its rows, clipped to its columns,
+    // less the no-data among them.
+    void regionBand(BandTally& t, const QImage& read, const QImage& flat, QPoint at) const {
+        const PixelRows px = PixelRows::reading(flat);
+        const bool alpha = o.nodata && o.nodata->alpha && read.hasAlphaChannel();
+        const bool colour = o.nodata && o.nodata->colour;
+        const QRgb none0 = colour ? *o.nodata->colour : 0;
+        const int x0 = at.x(), x1 = at.x() + flat.width(), end = at.y() + flat.height();
         for (size_t i = 0; i < sets.counted.size(); ++i) {
             const auto& runs = sets.counted[i].runs();
             auto k = std::lower_bound(runs.begin(), runs.end(), at.y(),
@@ -335,41 +370,73 @@ struct BandCounter {
             for (; k != runs.end() && k->y < end; ++k) {
                 const int a = std::max(k->x0, x0), z = std::min(k->x1, x1);
                 if (a >= z) continue;
+                t.seen[i] += std::uint64_t(z - a);
                 const QRgb* row = px.row(k->y - at.y()) - x0;
-                if (plan.rules.empty()) densities[i].add(row, a, z);
-                for (size_t r = 0; r < plan.rules.size(); ++r)
-                    countRuleRun(row, a, z, *plan.rules[r], setRules[i][r]);
+                if (!alpha && !colour) {
+                    countRun(t, i, row, a, z);
+                    continue;
+                }
+                const auto* as =
+                    alpha ? reinterpret_cast<const QRgb*>(read.constScanLine(k->y - at.y())) - x0
+                          : nullptr;
+                auto none = [&](int x) {
+                    return (as && qAlpha(as[x]) == 0) || (colour && (row[x] & 0xFFFFFFu) == none0);
+                };
+                for (int x = a; x < z;) { // the run cut at its no-data pixels
+                    const int from = x;
+                    while (x < z && !none(x)) ++x;
+                    if (x > from) countRun(t, i, row, from, x);
+                    const int gap = x;
+                    while (x < z && none(x)) ++x;
+                    t.nodata[i] += std::uint64_t(x - gap);
+                }
             }
         }
     }
 
-    std::vector<RegionCount> regionCounts() {
-        std::vector<RegionCount> out = std::move(sets.regions);
-        for (size_t i = 0; i < out.size(); ++i) {
-            if (plan.rules.empty()) densities[i].addTo(out[i].hist);
-            out[i].rules = setRules[i];
-        }
-        return out;
-    }
-
-    void band(const QImage& b, QPoint at) {
-        if (o.regional()) return regionBand(b, at);
+    void band(const QImage& read, QPoint at, int thread) {
+        BandTally& t = tallies[size_t(thread)];
+        const QImage flat = picture::flattened(read); // as the whole picture is measured
+        if (o.regional()) return regionBand(t, read, flat, at);
         const int y0 = at.y(), x0 = at.x();
         const int top = std::max(area.top(), y0),
-                  bottom = std::min(area.bottom() + 1, y0 + b.height());
+                  bottom = std::min(area.bottom() + 1, y0 + flat.height());
         const int left = std::max(area.left(), x0),
-                  right = std::min(area.right() + 1, x0 + b.width());
+                  right = std::min(area.right() + 1, x0 + flat.width());
         if (top >= bottom || left >= right) return;
         const TallyArea a{left - x0, right - x0, top - y0, bottom - y0};
-        const PixelRows px = PixelRows::reading(b);
+        const PixelRows px = PixelRows::reading(flat);
         if (!plan.rules.empty()) {
             for (size_t i = 0; i < plan.rules.size(); ++i)
                 for (int y = a.top; y < a.bottom; ++y)
-                    countRuleRun(px.row(y), a.left, a.right, *plan.rules[i], rules[i]);
+                    countRuleRun(px.row(y), a.left, a.right, *plan.rules[i], t.rules[i]);
         } else if (plan.levels) {
-            countLevels(px, a, *plan.levels, hist, noValue);
+            countLevels(px, a, *plan.levels, t.hist, t.noValue);
         } else {
-            tallyRows(px, {}, a, o.channel, hist, 0, 255);
+            tallyRows(px, {}, a, o.channel, t.hist, 0, 255);
+        }
+    }
+
+    // Every thread's counts together, into the file's result.
+    void addTo(FileResult& r) {
+        r.rules.assign(plan.rules.size(), {});
+        for (BandTally& t : tallies) {
+            for (int d = 0; d < 256; ++d) r.hist[size_t(d)] += t.hist[size_t(d)];
+            for (size_t i = 0; i < t.rules.size(); ++i) r.rules[i] += t.rules[i];
+            r.noValue += t.noValue;
+        }
+        if (!o.regional()) return;
+        r.regions = std::move(sets.regions);
+        for (size_t i = 0; i < r.regions.size(); ++i) {
+            RegionCount& c = r.regions[i];
+            c.rules.assign(plan.rules.size(), {});
+            if (o.tileCount > 1) c.pixels = 0; // a part's are those of its tiles
+            for (BandTally& t : tallies) {
+                if (plan.rules.empty()) t.densities[i].addTo(c.hist);
+                for (size_t k = 0; k < plan.rules.size(); ++k) c.rules[k] += t.setRules[i][k];
+                c.nodata += t.nodata[i];
+                if (o.tileCount > 1) c.pixels += t.seen[i];
+            }
         }
     }
 };
@@ -378,26 +445,31 @@ FileResult measureStreamed(QFile& file, const QByteArray& path, const Options& o
                            bool sideways) {
     FileResult r;
     r.path = path;
-    BandCounter count{o, plan, {}, {}, std::vector<RuleCount>(plan.rules.size()), 0, {}, {}, {}};
+    BandCounter count{o, plan, {}, {}, {}};
     int width = 0, height = 0;
     QString why;
+    picture::Bands how;
+    how.rows = 32;
+    how.part = o.tileIndex;
+    how.parts = o.tileCount;
+    how.threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
     const bool ok = picture::stream(
-        file, 32,
-        [&](int w, int h) {
+        file, how,
+        [&](int w, int h, int threads) {
             width = w, height = h;
-            count.begin(QSize(w, h)); // no rectangle or region on a turned picture
+            count.begin(QSize(w, h), threads); // no rectangle or region on a turned picture
         },
-        [&](const QImage& part, QPoint at) { count.band(part, at); }, &why);
+        [&](const QImage& part, QPoint at, int thread) { count.band(part, at, thread); }, &why);
     if (!ok) {
-        r.error = why.isEmpty() ? QStringLiteral("not a picture") : why;
+        r.error = why == QLatin1String("not in tiles")
+                      ? QStringLiteral("--tiles: not a TIFF read in tiles or strips")
+                  : why.isEmpty() ? QStringLiteral("not a picture")
+                                  : why;
         return r;
     }
     r.width = sideways ? height : width; // as it stands upright
     r.height = sideways ? width : height;
-    r.hist = count.hist;
-    r.rules = count.rules;
-    r.noValue = count.noValue;
-    if (o.regional()) r.regions = count.regionCounts();
+    count.addTo(r);
     if (plan.levels)
         r.cut = o.autoCut == Options::Auto::Otsu ? otsuCut(r.hist) : triangleCut(r.hist);
     const PictureScale scaled = scaleOfSize(QSize(r.width, r.height), plan.scale, o.rect);
@@ -429,16 +501,19 @@ FileResult measureFile(const QByteArray& path, const Options& o, const Plan& pla
         return fail(QStringLiteral("not a file")); // swapped since it was looked at
     }
     QString why;
-    // A JPEG whose count needs only its rows (regions included, but no no-data,
-    // reference or check images) is counted band by band as it is decoded, never
-    // held: in the cache, without the picture's memory, any size.
+    // A picture whose count needs only its rows (regions and no-data included, but
+    // no reference or check images) is counted band by band as it is decoded,
+    // never held: in the cache, without the picture's memory, any size.
     const std::optional<int> turned = picture::streamOrientation(file);
-    if (turned && !o.nodata && !o.reference && !o.checks() &&
-        (*turned == 1 || (!o.rect && !o.regional())))
+    const bool rowsAsStored = turned && (*turned == 1 || (!o.rect && !o.regional()));
+    if (rowsAsStored && !o.reference && !o.checks())
         return measureStreamed(file, path, o, plan, *turned >= 5);
     const auto loaded = picture::read(file, &why);
     if (!loaded || loaded->isNull())
         return fail(why.isEmpty() ? QStringLiteral("not a picture") : why);
+    if (o.tileCount > 1) // its tiles are counted as stored, or not at all
+        return fail(turned ? QStringLiteral("--tiles: a turned picture with a rectangle or regions")
+                           : QStringLiteral("--tiles: not a TIFF read in tiles or strips"));
     const QImage img = picture::flattened(*loaded);
     if (img.isNull()) return fail(QStringLiteral("no memory for the picture"));
     r.width = img.width();
@@ -510,13 +585,10 @@ QString resultLine(const FileResult& r, const Options& o, const std::optional<Cu
     return resultLine(r, o, pooledCut, nullptr);
 }
 
-QString resultLine(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut,
-                   const RegionCount* region) {
-    const QStringList f = fields(r, o, pooledCut, region);
-    if (o.format == Options::Format::Jsonl) {
+QString rowLine(const QStringList& names, const QStringList& f, Options::Format format) {
+    if (format == Options::Format::Jsonl) {
         // In column order; counts, ratios and percents as numbers (the ratio's six
         // decimals and the percent's two as printed), texts as strings.
-        const QStringList names = columns(o);
         QStringList members;
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QString& v = f[i];
@@ -530,16 +602,21 @@ QString resultLine(const FileResult& r, const Options& o, const std::optional<Cu
                               k == QLatin1String("area_unit") || k == QLatin1String("scale") ||
                               k == QLatin1String("ref_box") || k == QLatin1String("warning") ||
                               k == QLatin1String("region") || k == QLatin1String("error") ||
-                              k == QLatin1String("recipe") || !number.match(v).hasMatch();
+                              k == QLatin1String("recipe") || k == QLatin1String("part") ||
+                              k == QLatin1String("settings") || !number.match(v).hasMatch();
             const QString value = v.isEmpty() ? QStringLiteral("null") : text ? jsonString(v) : v;
             members << jsonString(k) + QLatin1Char(':') + value;
         }
         return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
     }
     QStringList out;
-    for (const QString& v : f)
-        out << (o.format == Options::Format::Csv ? csvField(v) : tsvField(v));
-    return out.join(QLatin1Char(o.format == Options::Format::Tsv ? '\t' : ','));
+    for (const QString& v : f) out << (format == Options::Format::Csv ? csvField(v) : tsvField(v));
+    return out.join(QLatin1Char(format == Options::Format::Tsv ? '\t' : ','));
+}
+
+QString resultLine(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut,
+                   const RegionCount* region) {
+    return rowLine(columns(o), fields(r, o, pooledCut, region), o.format);
 }
 
 // The pictures whose reference covers more than 5 % more or fewer pixels than the

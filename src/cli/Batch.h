@@ -41,6 +41,8 @@ struct Plan {
 FileResult measureFile(const QByteArray& path, const Options& o, const Plan& plan);
 
 QString headerLine(const Options& o);
+// A row of fields under those column names, written in the format.
+QString rowLine(const QStringList& names, const QStringList& fields, Options::Format format);
 // The file's row, or with regions a row a region, joined by line feeds.
 QString resultLine(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut = {});
 // One region's row (none: the file's failure).

@@ -156,13 +156,25 @@ QString usageText() {
         "  -j, --jobs N         pictures measured at once (default: every core)\n"
         "  --shard K/N          only the files whose index in the input order (from 0)\n"
         "                       leaves remainder K-1 when divided by N\n"
+        "  --tiles K/N          only the tiles (or strips) of each TIFF whose index,\n"
+        "                       row by row from the top left, leaves remainder K-1\n"
+        "                       when divided by N; other pictures are error rows\n"
+        "                       With either: rows add part (\"shard K/N\" or\n"
+        "                       \"tiles K/N\") and settings (the recipe digest), and\n"
+        "                       the scale is written to every digit\n"
+        "  --merge FILE...      the outputs of the N parts (one format, the same\n"
+        "                       settings), as one run would have written them: the\n"
+        "                       shards' rows in input order, the tiles' counts,\n"
+        "                       totals and histograms summed, ratios and areas from\n"
+        "                       the sums; nothing else may be given\n"
         "\n"
         "  -h, --help           this text\n"
         "  --version            the version\n"
         "\n"
         "Exit status: 0 when every file was measured, 1 when some could not be (or a\n"
         "folder named held no picture, which is said on standard error), 2 for\n"
-        "bad options, 3 when the output could not be written (the run stops at the\n"
+        "bad options (or outputs that --merge refuses), 3 when the output could not be written "
+        "(the run stops at the\n"
         "first failed write and says why; the rows written before it are whole).\n");
 }
 
@@ -294,6 +306,16 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
                     return bad(QStringLiteral("--shard: '%1' is not K/N with 1 <= K <= N").arg(v));
                 o.shardIndex = k - 1;
                 o.shardCount = n;
+            } else if (arg == QLatin1String("--tiles")) {
+                const QRegularExpression re(QStringLiteral("^(\\d+)/(\\d+)$"));
+                if (!take(&v)) return bad(QStringLiteral("--tiles needs K/N"));
+                const auto m = re.match(v);
+                int k = 0, n = 0;
+                if (!m.hasMatch() || !number(m.captured(2), 1, 1 << 30, &n) ||
+                    !number(m.captured(1), 1, n, &k))
+                    return bad(QStringLiteral("--tiles: '%1' is not K/N with 1 <= K <= N").arg(v));
+                o.tileIndex = k - 1;
+                o.tileCount = n;
             } else if (arg == QLatin1String("--rule")) {
                 if (!take(&v)) return bad(QStringLiteral("--rule needs a name"));
                 const auto preset = Rule::preset(v);
@@ -403,16 +425,16 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
                 arg != QLatin1String("--files-from") && arg != QLatin1String("--channel") &&
                 arg != QLatin1String("--range") && arg != QLatin1String("--rect") &&
                 arg != QLatin1String("--format") && arg != QLatin1String("--jobs") &&
-                arg != QLatin1String("--shard") && arg != QLatin1String("--rule") &&
-                arg != QLatin1String("--where") && arg != QLatin1String("--auto") &&
-                arg != QLatin1String("--auto-pooled") && arg != QLatin1String("--scale") &&
-                arg != QLatin1String("--known-area") && arg != QLatin1String("--reference") &&
-                arg != QLatin1String("--reference-area") && arg != QLatin1String("--area-unit") &&
-                arg != QLatin1String("--regions") && arg != QLatin1String("--grid") &&
-                arg != QLatin1String("--exclude") && arg != QLatin1String("--nodata") &&
-                arg != QLatin1String("--recipe") && arg != QLatin1String("--marks") &&
-                arg != QLatin1String("--marks-size") && arg != QLatin1String("--marks-format") &&
-                arg != QLatin1String("--sheet"))
+                arg != QLatin1String("--shard") && arg != QLatin1String("--tiles") &&
+                arg != QLatin1String("--rule") && arg != QLatin1String("--where") &&
+                arg != QLatin1String("--auto") && arg != QLatin1String("--auto-pooled") &&
+                arg != QLatin1String("--scale") && arg != QLatin1String("--known-area") &&
+                arg != QLatin1String("--reference") && arg != QLatin1String("--reference-area") &&
+                arg != QLatin1String("--area-unit") && arg != QLatin1String("--regions") &&
+                arg != QLatin1String("--grid") && arg != QLatin1String("--exclude") &&
+                arg != QLatin1String("--nodata") && arg != QLatin1String("--recipe") &&
+                arg != QLatin1String("--marks") && arg != QLatin1String("--marks-size") &&
+                arg != QLatin1String("--marks-format") && arg != QLatin1String("--sheet"))
                 return bad(QStringLiteral("%1 takes no value").arg(arg));
             const QString key = arg.mid(2);
             if (recipeKeys().contains(key)) {
@@ -538,6 +560,12 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
                                    "--auto-pooled's"));
     if (o.areaUnit && !o.areas())
         return fail(QStringLiteral("--area-unit needs --scale, --known-area or --reference"));
+    // A part of a picture has neither its cut, nor its reference, nor its picture.
+    if (o.tileCount > 1 && (o.autoCut != Options::Auto::None || o.reference || o.checks()))
+        return fail(QStringLiteral("--tiles cannot be combined with --auto, --auto-pooled, "
+                                   "--reference, --marks or --sheet"));
+    if (o.tileCount > 1 && o.shardCount > 1)
+        return fail(QStringLiteral("give --shard or --tiles, not both"));
     if (!o.help && !o.version && !o.printRecipe && o.paths.isEmpty() && o.filesFrom.isEmpty())
         return fail(QStringLiteral("no PATH given"));
     return o;

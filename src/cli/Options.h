@@ -58,6 +58,9 @@ struct Options {
     enum class Format { Csv, Tsv, Jsonl } format = Format::Csv;
     int jobs = 0; // 0: every core
     int shardIndex = 0, shardCount = 1;
+    int tileIndex = 0, tileCount = 1; // of each TIFF's tiles, as stored
+    // One of the parts of a run: its rows say which, and with what settings.
+    bool part() const { return shardCount > 1 || tileCount > 1; }
     std::optional<bool> progress; // forced on or off; else on when standard error is a terminal
     // A recipe: its settings measured unless an option replaces them; then every
     // row names the settings measured by their digest.

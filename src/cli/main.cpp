@@ -1,6 +1,7 @@
 // pixanta-measure: the window's measurement for any number of pictures, one row each.
 
 #include "cli/Batch.h"
+#include "cli/Merge.h"
 #include "cli/Options.h"
 #include "cli/Output.h"
 
@@ -19,6 +20,11 @@ int main(int argc, char** argv) {
     }
     QByteArrayList args; // as given: names need not be UTF-8
     for (int i = 1; i < argc; ++i) args << QByteArray(argv[i]);
+    if (args.contains("--merge")) {
+        const QCoreApplication app(argc, argv);
+        Output out(STDOUT_FILENO);
+        return runMerge(args, out);
+    }
     QString error;
     const auto options = parseOptions(args, &error);
     // Contact sheets write names, which takes fonts: a GUI application without a

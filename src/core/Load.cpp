@@ -183,17 +183,20 @@ std::optional<int> streamOrientation(QFile& file) {
     return tag;
 }
 
-bool stream(QFile& file, int rows, const std::function<void(int, int)>& begin,
-            const std::function<void(const QImage&, QPoint)>& band, QString* why) {
+bool stream(QFile& file, const Bands& how, const std::function<void(int, int, int)>& begin,
+            const std::function<void(const QImage&, QPoint, int)>& band, QString* why) {
     const Format f = sniff(file.peek(12));
-    if (f == Format::Jpeg) return detail::streamJpeg(file, rows, begin, band, why);
-    if (f == Format::Png) return detail::streamPng(file, rows, begin, band, why);
     int tag = 1;
-    const std::optional<int> strip =
-        f == Format::Tiff ? detail::tiffBands(file, &tag) : std::nullopt;
-    if (strip) return detail::streamTiff(file, *strip, begin, band, why);
-    if (why) *why = QStringLiteral("not read in bands");
-    return false;
+    if (f == Format::Tiff && detail::tiffBands(file, &tag))
+        return detail::streamTiff(file, how, begin, band, why);
+    if (how.parts > 1 || (f != Format::Jpeg && f != Format::Png)) {
+        if (why) *why = QString::fromLatin1(how.parts > 1 ? "not in tiles" : "not read in bands");
+        return false;
+    }
+    auto one = [&](int w, int h) { begin(w, h, 1); };
+    auto first = [&](const QImage& b, QPoint at) { band(b, at, 0); };
+    return f == Format::Jpeg ? detail::streamJpeg(file, how.rows, one, first, why)
+                             : detail::streamPng(file, how.rows, one, first, why);
 }
 
 } // namespace picture

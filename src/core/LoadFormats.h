@@ -3,6 +3,7 @@
 // judges the header before anything large is allocated, and fails on any sign
 // of missing or corrupt data.
 
+#include "core/Picture.h"
 #include <QFile>
 #include <QImage>
 #include <QPoint>
@@ -42,19 +43,19 @@ std::optional<QImage> readWebp(QFile& file, QString* why);
 // the file's orientation tag (1 to 8), to be applied by the caller.
 std::optional<QImage> readTiff(QFile& file, int* orientation, QString* why);
 
-// The rows of a band of a TIFF's first page that libtiff reads once (a strip, or
-// a row of tiles), and its orientation; none for one that is not read in bands
-// (16-bit grey, a few huge strips) or cannot be opened. Leaves the file there.
-std::optional<int> tiffBands(QFile& file, int* orientation);
-// Its first page band by band, in such bands, as readTiff would read it, shown
-// over white; any size libtiff takes (BigTIFF too).
-bool streamTiff(QFile& file, int rows, const std::function<void(int, int)>& begin,
-                const std::function<void(const QImage&, QPoint)>& band, QString* why);
+// Whether a TIFF's first page is read in bands (strips or tiles that are not
+// huge, but 16-bit grey), and its orientation. Leaves the file there.
+bool tiffBands(QFile& file, int* orientation);
+// Its first page tile by tile (or strip by strip), as readTiff would read it; the
+// tiles are read by up to how.threads threads at once, each band given with the
+// thread's index; any size libtiff takes (BigTIFF too).
+bool streamTiff(QFile& file, const Bands& how, const std::function<void(int, int, int)>& begin,
+                const std::function<void(const QImage&, QPoint, int)>& band, QString* why);
 
 // Whether a PNG is read row by row (8 bits a sample, not interlaced, transparency
 // only in a palette, no EXIF); the rest is read whole by Qt. Leaves the file there.
 bool pngBands(QFile& file);
-// Its rows band by band, as Qt's reader would give them, shown over white.
+// Its rows band by band, as Qt's reader would give them (ARGB32 with alpha).
 bool streamPng(QFile& file, int rows, const std::function<void(int, int)>& begin,
                const std::function<void(const QImage&, QPoint)>& band, QString* why);
 

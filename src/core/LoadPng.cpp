@@ -87,8 +87,7 @@ bool run(Job& job, QFile& file, int rows, const std::function<void(int, int)>* b
     for (int y = 0; y < int(h); y += n) {
         const int m = std::min(n, int(h) - y);
         for (int k = 0; k < m; ++k) png_read_row(job.png, job.band.scanLine(k), nullptr);
-        // As the whole picture is measured: its alpha shown over white.
-        (*band)(flattened(m == n ? job.band : job.band.copy(0, 0, int(w), m)), QPoint(0, y));
+        (*band)(m == n ? job.band : job.band.copy(0, 0, int(w), m), QPoint(0, y));
     }
     png_read_end(job.png, nullptr);
     return true;

@@ -1,5 +1,7 @@
 #include "core/LoadFormats.h"
+#include "core/Parallel.h"
 #include "core/Picture.h"
+#include "core/Platform.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <tiffio.h>
 #include <vector>
 
@@ -146,9 +149,11 @@ bool paletteWithoutMap(QFile& file) {
     return palette && !map;
 }
 
-// The most pixels a band of a TIFF holds (64 MB as RGBA): past it, a row of tiles
-// is read tile by tile.
+// The most pixels a strip read as one band may hold (64 MB as RGBA); a file of
+// larger strips is read whole.
 constexpr qint64 kBandPixels = qint64(16) << 20;
+// What the threads of one picture hold at once, their bands' pixels and buffers.
+constexpr qint64 kStreamBytes = qint64(64) << 20;
 
 // An open first page: the size is judged before any pixel buffer exists.
 struct OpenTiff {
@@ -156,29 +161,36 @@ struct OpenTiff {
     std::unique_ptr<TIFFOpenOptions, OptionsFree> options;
     std::unique_ptr<TIFF, Closer> tif;
     uint32_t width = 0, height = 0;
-    uint16_t photometric = 0xFFFF, turn = ORIENTATION_TOPLEFT, bits = 0, samples = 1;
+    uint16_t photometric = 0xFFFF, turn = ORIENTATION_TOPLEFT, bits = 0, samples = 1,
+             planar = PLANARCONFIG_CONTIG;
     bool grey16() const {
         return bits == 16 && samples == 1 &&
                (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
     }
+    // 8-bit RGB or grey, one plane: its samples are the pixels libtiff's RGBA
+    // reader would give, so they are taken as decoded.
+    bool plain8() const {
+        return bits == 8 && planar == PLANARCONFIG_CONTIG &&
+               ((photometric == PHOTOMETRIC_RGB && samples == 3) ||
+                (photometric == PHOTOMETRIC_MINISBLACK && samples == 1));
+    }
 };
 
-// Opens the file's first page; false with the reason. `any`: no limit on the size
-// (the caller never holds the picture whole).
-bool openTiff(QFile& file, OpenTiff& t, bool any, QString* why) {
+// Reads the first page's header through an open handle; false with the reason.
+// `any`: no limit on the size (the caller never holds the picture whole).
+bool openWith(OpenTiff& t, thandle_t handle, TIFFReadWriteProc read, TIFFSeekProc seek,
+              TIFFSizeProc size, bool any, QString* why) {
     auto fail = [why, &t](const QString& reason) {
         if (why) *why = t.error.isEmpty() ? reason : t.error;
         return false;
     };
-    if (paletteWithoutMap(file)) return fail(QStringLiteral("palette TIFF without a colour map"));
-    if (!file.seek(0)) return fail(QStringLiteral("cannot be read"));
     t.options.reset(TIFFOpenOptionsAlloc());
     TIFFOpenOptionsSetErrorHandlerExtR(t.options.get(), keepError, &t.error);
     TIFFOpenOptionsSetWarningHandlerExtR(t.options.get(), quiet, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(t.options.get(), tmsize_t(kMaxPixels) * 8);
     // Band by band the file is read, not mapped: its pages are not held either.
-    t.tif.reset(TIFFClientOpenExt("picture", any ? "rm" : "r", &file, readProc, writeProc, seekProc,
-                                  closeProc, sizeProc, mapProc, unmapProc, t.options.get()));
+    t.tif.reset(TIFFClientOpenExt("picture", any ? "rm" : "r", handle, read, writeProc, seek,
+                                  closeProc, size, mapProc, unmapProc, t.options.get()));
     if (!t.tif) return fail(QStringLiteral("corrupt TIFF"));
     TIFFGetField(t.tif.get(), TIFFTAG_IMAGEWIDTH, &t.width);
     TIFFGetField(t.tif.get(), TIFFTAG_IMAGELENGTH, &t.height);
@@ -188,7 +200,20 @@ bool openTiff(QFile& file, OpenTiff& t, bool any, QString* why) {
     TIFFGetFieldDefaulted(t.tif.get(), TIFFTAG_ORIENTATION, &t.turn);
     TIFFGetFieldDefaulted(t.tif.get(), TIFFTAG_BITSPERSAMPLE, &t.bits);
     TIFFGetFieldDefaulted(t.tif.get(), TIFFTAG_SAMPLESPERPIXEL, &t.samples);
+    TIFFGetFieldDefaulted(t.tif.get(), TIFFTAG_PLANARCONFIG, &t.planar);
     return true;
+}
+
+bool openTiff(QFile& file, OpenTiff& t, bool any, QString* why) {
+    if (paletteWithoutMap(file)) {
+        if (why) *why = QStringLiteral("palette TIFF without a colour map");
+        return false;
+    }
+    if (!file.seek(0)) {
+        if (why) *why = QStringLiteral("cannot be read");
+        return false;
+    }
+    return openWith(t, &file, readProc, seekProc, sizeProc, any, why);
 }
 
 bool beginRgba(OpenTiff& t, TIFFRGBAImage& rgba, QString* why) {
@@ -203,6 +228,130 @@ bool beginRgba(OpenTiff& t, TIFFRGBAImage& rgba, QString* why) {
     rgba.orientation = ORIENTATION_TOPLEFT;
     return true;
 }
+
+// The tiles of a tiled page, or the strips of one in strips, in rows as stored.
+struct Units {
+    uint32_t across = 0, down = 0; // a unit's columns and rows
+    uint32_t columns = 1, count = 0;
+    bool tiled = false;
+    QRect at(uint32_t i, const OpenTiff& t) const {
+        const uint32_t x = (i % columns) * across, y = (i / columns) * down;
+        return QRect(int(x), int(y), int(std::min(across, t.width - x)),
+                     int(std::min(down, t.height - y)));
+    }
+};
+
+std::optional<Units> unitsOf(const OpenTiff& t) {
+    Units u;
+    u.tiled = TIFFIsTiled(t.tif.get());
+    if (u.tiled) {
+        TIFFGetField(t.tif.get(), TIFFTAG_TILEWIDTH, &u.across);
+        TIFFGetField(t.tif.get(), TIFFTAG_TILELENGTH, &u.down);
+    } else {
+        u.across = t.width;
+        TIFFGetFieldDefaulted(t.tif.get(), TIFFTAG_ROWSPERSTRIP, &u.down);
+        u.down = std::min(u.down, t.height);
+    }
+    if (u.across == 0 || u.down == 0 || qint64(u.across) * u.down > kBandPixels)
+        return std::nullopt; // a few huge strips (or tiles) are read whole, if at all
+    u.columns = (t.width + u.across - 1) / u.across;
+    const qint64 n = qint64(u.columns) * ((t.height + u.down - 1) / u.down);
+    if (n > qint64(UINT32_MAX)) return std::nullopt;
+    u.count = uint32_t(n);
+    return u;
+}
+
+// The file read by position through a handle of each thread's own, so that
+// several can read at once.
+struct At {
+    int fd = -1;
+    qint64 pos = 0, size = 0;
+};
+tmsize_t readAt(thandle_t h, void* into, tmsize_t n) {
+    auto* a = static_cast<At*>(h);
+    const qint64 got = platformReadAt(a->fd, static_cast<char*>(into), qint64(n), a->pos);
+    if (got > 0) a->pos += got;
+    return tmsize_t(std::max<qint64>(got, 0));
+}
+toff_t seekAt(thandle_t h, toff_t offset, int whence) {
+    auto* a = static_cast<At*>(h);
+    qint64 to = qint64(offset);
+    if (whence == SEEK_CUR) to += a->pos;
+    if (whence == SEEK_END) to += a->size;
+    if (to < 0) return toff_t(-1);
+    a->pos = to;
+    return toff_t(to);
+}
+toff_t sizeAt(thandle_t h) {
+    return toff_t(static_cast<At*>(h)->size);
+}
+
+// One thread's reading: its own handle, opened at its first unit.
+struct Reader {
+    At at;
+    OpenTiff t;
+    TIFFRGBAImage rgba{};
+    bool open = false, rgbaBegun = false;
+    std::vector<uint8_t> samples;
+    QImage raw;
+    ~Reader() {
+        if (rgbaBegun) TIFFRGBAImageEnd(&rgba);
+    }
+    bool start(const At& file, QString* why) {
+        at = file;
+        open = true;
+        if (!openWith(t, &at, readAt, seekAt, sizeAt, true, why)) return false;
+        if (t.plain8()) return true;
+        rgbaBegun = beginRgba(t, rgba, why);
+        return rgbaBegun;
+    }
+    // The unit's pixels as read: RGB32, or ARGB32 when the page has alpha.
+    std::optional<QImage> read(const Units& u, uint32_t i, QString* why) {
+        const QRect r = u.at(i, t);
+        auto fail = [&](const QString& reason) -> std::optional<QImage> {
+            if (why) *why = t.error.isEmpty() ? reason : t.error;
+            return std::nullopt;
+        };
+        if (t.plain8()) {
+            const tmsize_t size = u.tiled ? TIFFTileSize(t.tif.get()) : TIFFStripSize(t.tif.get());
+            const size_t line = size_t(u.across) * t.samples;
+            if (size < tmsize_t(line) * r.height()) return fail(QStringLiteral("corrupt TIFF"));
+            samples.resize(size_t(size));
+            const tmsize_t got =
+                u.tiled ? TIFFReadEncodedTile(
+                              t.tif.get(),
+                              TIFFComputeTile(t.tif.get(), uint32_t(r.x()), uint32_t(r.y()), 0, 0),
+                              samples.data(), size)
+                        : TIFFReadEncodedStrip(t.tif.get(),
+                                               TIFFComputeStrip(t.tif.get(), uint32_t(r.y()), 0),
+                                               samples.data(), size);
+            const size_t need = line * size_t(r.height() - 1) + size_t(r.width()) * t.samples;
+            if (got < 0 || size_t(got) < need || !t.error.isEmpty())
+                return fail(QStringLiteral("corrupt or cut off TIFF data"));
+            QImage img(r.size(), QImage::Format_RGB32);
+            if (img.isNull()) return fail(QStringLiteral("no memory for the picture"));
+            for (int y = 0; y < r.height(); ++y) {
+                const uint8_t* s = samples.data() + line * size_t(y);
+                auto* d = reinterpret_cast<QRgb*>(img.scanLine(y));
+                if (t.samples == 3)
+                    for (int x = 0; x < r.width(); ++x, s += 3) d[x] = qRgb(s[0], s[1], s[2]);
+                else
+                    for (int x = 0; x < r.width(); ++x) d[x] = qRgb(s[x], s[x], s[x]);
+            }
+            return img;
+        }
+        // libtiff gives premultiplied RGBA, one 32-bit word a pixel, red in its low byte.
+        if (raw.size() != r.size()) raw = QImage(r.size(), QImage::Format_RGBA8888_Premultiplied);
+        if (raw.isNull()) return fail(QStringLiteral("no memory for the picture"));
+        rgba.row_offset = r.y();
+        rgba.col_offset = r.x();
+        if (!TIFFRGBAImageGet(&rgba, reinterpret_cast<uint32_t*>(raw.bits()), uint32_t(r.width()),
+                              uint32_t(r.height())) ||
+            !t.error.isEmpty())
+            return fail(QStringLiteral("corrupt or cut off TIFF data"));
+        return raw.convertToFormat(rgba.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    }
+};
 
 } // namespace
 
@@ -238,66 +387,65 @@ std::optional<QImage> readTiff(QFile& file, int* orientation, QString* why) {
                       : img.convertToFormat(QImage::Format_RGB32);
 }
 
-std::optional<int> tiffBands(QFile& file, int* orientation) {
+bool tiffBands(QFile& file, int* orientation) {
     OpenTiff t;
     const qint64 at = file.pos();
-    const bool ok = openTiff(file, t, true, nullptr);
-    std::optional<int> rows;
-    if (ok && !t.grey16()) {
-        uint32_t n = 0;
-        if (TIFFIsTiled(t.tif.get()))
-            TIFFGetField(t.tif.get(), TIFFTAG_TILELENGTH, &n);
-        else
-            TIFFGetFieldDefaulted(t.tif.get(), TIFFTAG_ROWSPERSTRIP, &n);
-        n = std::min(n, t.height);
-        // A band is a strip or a row of tiles (or each tile of a row that would be
-        // too large), each read once; a file of a few huge strips is read whole.
-        if (n > 0 && (TIFFIsTiled(t.tif.get()) || qint64(n) * t.width <= kBandPixels))
-            rows = int(n);
-        *orientation = t.turn;
-    }
+    const bool ok = openTiff(file, t, true, nullptr) && !t.grey16() && unitsOf(t);
+    if (ok) *orientation = t.turn;
     t.tif.reset();
     file.seek(at);
-    return rows;
+    return ok;
 }
 
-bool streamTiff(QFile& file, int rows, const std::function<void(int, int)>& begin,
-                const std::function<void(const QImage&, QPoint)>& band, QString* why) {
-    OpenTiff t;
-    if (!openTiff(file, t, true, why)) return false;
-    auto fail = [why, &t](const QString& reason) {
-        if (why) *why = t.error.isEmpty() ? reason : t.error;
+bool streamTiff(QFile& file, const Bands& how, const std::function<void(int, int, int)>& begin,
+                const std::function<void(const QImage&, QPoint, int)>& band, QString* why) {
+    OpenTiff first;
+    if (!openTiff(file, first, true, why)) return false;
+    const std::optional<Units> units = unitsOf(first);
+    if (first.grey16() || !units) {
+        if (why) *why = QStringLiteral("not read in bands");
         return false;
-    };
-    TIFFRGBAImage rgba{};
-    if (!beginRgba(t, rgba, why)) return false;
-    const RgbaEnd end{&rgba};
-    begin(int(t.width), int(t.height));
-    // Whole rows, or tile by tile where a row of tiles is too large.
-    uint32_t across = t.width;
-    if (TIFFIsTiled(t.tif.get()) && qint64(rows) * t.width > kBandPixels)
-        TIFFGetField(t.tif.get(), TIFFTAG_TILEWIDTH, &across);
-    if (across == 0) return fail(QStringLiteral("corrupt TIFF"));
-    QImage raw(int(across), rows, QImage::Format_RGBA8888_Premultiplied);
-    if (raw.isNull()) return fail(QStringLiteral("no memory for the picture"));
-    for (uint32_t y = 0; y < t.height; y += uint32_t(rows))
-        for (uint32_t x = 0; x < t.width; x += across) {
-            const auto n = std::min(uint32_t(rows), t.height - y);
-            const auto m = std::min(across, t.width - x);
-            rgba.row_offset = int(y);
-            rgba.col_offset = int(x);
-            if (m != across) raw = QImage(int(m), rows, QImage::Format_RGBA8888_Premultiplied);
-            if (raw.isNull()) return fail(QStringLiteral("no memory for the picture"));
-            if (!TIFFRGBAImageGet(&rgba, reinterpret_cast<uint32_t*>(raw.bits()), m, n) ||
-                !t.error.isEmpty())
-                return fail(QStringLiteral("corrupt or cut off TIFF data"));
-            const QImage part = n == uint32_t(rows) ? raw : raw.copy(0, 0, raw.width(), int(n));
-            // As the whole picture is measured: its alpha shown over white.
-            band(flattened(rgba.alpha ? part.convertToFormat(QImage::Format_ARGB32)
-                                      : part.convertToFormat(QImage::Format_RGB32)),
-                 QPoint(int(x), int(y)));
-            if (m != across) raw = QImage(int(across), rows, QImage::Format_RGBA8888_Premultiplied);
+    }
+    const int parts = std::max(1, how.parts);
+    const uint32_t taken = units->count > uint32_t(how.part)
+                               ? (units->count - uint32_t(how.part) - 1) / uint32_t(parts) + 1
+                               : 0;
+    // As many threads as the pictures' size pays for and the memory bound allows.
+    const qint64 unitBytes = qint64(units->across) * units->down * 12;
+    const qint64 pixels = qint64(first.width) * first.height;
+    const int workers = int(std::clamp<qint64>(
+        std::min({qint64(how.threads), qint64(taken), pixels >> 22, kStreamBytes / unitBytes}), 1,
+        256));
+    begin(int(first.width), int(first.height), workers);
+    const At file0{int(file.handle()), 0, file.size()};
+    first.tif.reset();
+
+    std::atomic<uint32_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    QString fault;
+    auto work = [&](int w) {
+        Reader reader;
+        QString why1;
+        for (uint32_t k; !stop.load(std::memory_order_relaxed) &&
+                         (k = next.fetch_add(1, std::memory_order_relaxed)) < taken;) {
+            const uint32_t i = uint32_t(how.part) + k * uint32_t(parts);
+            std::optional<QImage> part;
+            if (reader.open || reader.start(file0, &why1)) part = reader.read(*units, i, &why1);
+            if (!part) {
+                const std::lock_guard<std::mutex> g(lock);
+                if (!stop.exchange(true))
+                    fault = why1.isEmpty() ? QStringLiteral("corrupt TIFF") : why1;
+                return;
+            }
+            band(*part, units->at(i, reader.t).topLeft(), w);
         }
+    };
+    forEachWorker(workers, work);
+    if (stop.load()) {
+        if (why) *why = fault;
+        return false;
+    }
     return true;
 }
 

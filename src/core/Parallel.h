@@ -58,3 +58,18 @@ template <typename Fn> void parallelFor(size_t n, Fn fn) {
     work();
     finished.acquire(std::max(0, helpers));
 }
+
+// Runs fn(w) for w in [0, n): the calling thread as 0 and pool threads for the
+// rest, each as it gets a thread; fn shares out the work itself, so one that
+// starts late finds little or none left.
+template <typename Fn> void forEachWorker(int n, Fn fn) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore finished;
+    for (int w = 1; w < n; ++w)
+        pool->start([&fn, &finished, w] {
+            fn(w);
+            finished.release();
+        });
+    fn(0);
+    finished.acquire(std::max(0, n - 1));
+}

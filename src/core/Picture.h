@@ -36,13 +36,24 @@ std::optional<QImage> read(QFile& file, QString* why = nullptr);
 // orientation tag (1 to 8; the bands are the rows as stored); none for the
 // others. Leaves the file where it was.
 std::optional<int> streamOrientation(QFile& file);
-// `begin` gets the size as stored, then `band` each part in turn with where it
-// starts: bands of `rows` rows (a TIFF's strips or rows of tiles instead; the
-// last band may be shorter), or a tiled TIFF's tiles, row of tiles by row, when a
-// row of them would take more than 64 MB; false, with why, when the file is
-// refused, as read() refuses it, which may come after some bands.
-bool stream(QFile& file, int rows, const std::function<void(int width, int height)>& begin,
-            const std::function<void(const QImage& part, QPoint at)>& band, QString* why);
+
+struct Bands {
+    int rows = 32; // a band's rows where the format leaves them to the reader
+    // Only the tiles (or strips) t of a TIFF with t % parts == part, in rows of
+    // tiles from the top left; a picture of another format is refused.
+    int part = 0, parts = 1;
+    int threads = 1; // a TIFF's tiles or strips are read by up to this many at once
+};
+// `begin` gets the size as stored and how many threads will give bands, then
+// `band` each part (a JPEG's or PNG's bands of how.rows rows, the last maybe
+// shorter; a TIFF's strips or tiles) with where it starts and the index of the
+// thread that gives it (from 0; a thread's bands come one after another). A band
+// is as read: RGB32, or ARGB32 where the picture has alpha. False, with why,
+// when the file is refused, as read() refuses it, which may come after some bands.
+bool stream(QFile& file, const Bands& how,
+            const std::function<void(int width, int height, int threads)>& begin,
+            const std::function<void(const QImage& part, QPoint at, int thread)>& band,
+            QString* why);
 
 // The names such files usually have, as file-dialog patterns ("*.jpg", ...).
 QStringList usualNamePatterns();

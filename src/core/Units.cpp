@@ -1,5 +1,6 @@
 #include "core/Units.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <array>
 #include <cmath>
@@ -53,6 +54,12 @@ std::optional<AreaUnit> areaUnitNamed(const QString& name) {
 QString PixelScale::text() const {
     return QStringLiteral("%1 px/%2")
         .arg(QString::number(pixelsPerUnit, 'g', 10), QLatin1String(unit.name));
+}
+
+QString PixelScale::exactText() const {
+    return QStringLiteral("%1 px/%2")
+        .arg(QString::number(pixelsPerUnit, 'g', QLocale::FloatingPointShortest),
+             QLatin1String(unit.name));
 }
 
 std::optional<PixelScale> parseScale(const QString& text) {

@@ -30,6 +30,8 @@ struct PixelScale {
     LengthUnit unit{"m", 1.0};
     // "118.11 px/cm" as the rows write it
     QString text() const;
+    // To every digit: parseScale gives the same double back.
+    QString exactText() const;
 };
 
 // "118.11/cm": pixels per unit.

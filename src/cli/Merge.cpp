@@ -1,0 +1,474 @@
+#include "cli/Merge.h"
+
+#include "cli/Batch.h"
+#include "core/Record.h"
+#include "core/Scale.h"
+#include "core/Units.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr qint64 kLongestRow = qint64(16) << 20;
+
+// A fault in the outputs: said once, and the merge ends with status 2.
+struct Refused {
+    QString why;
+};
+struct WriteFailed {
+    QString why;
+};
+
+// One part's output, row by row.
+class PartFile {
+  public:
+    QString name;
+    Options::Format format = Options::Format::Csv;
+    QStringList names;
+    int part = 0, parts = 0;
+    bool tiles = false;
+
+    void open(const QString& file) {
+        name = file;
+        m_file.setFileName(file);
+        if (!m_file.open(QIODevice::ReadOnly))
+            throw Refused{QStringLiteral("cannot read %1: %2").arg(file, m_file.errorString())};
+        const QByteArray first = m_file.peek(1);
+        if (first.startsWith('{')) {
+            format = Options::Format::Jsonl;
+        } else {
+            const QByteArray head = record();
+            format = head.startsWith("path\t") ? Options::Format::Tsv : Options::Format::Csv;
+            names = split(head);
+        }
+        m_next = take();
+        if (format == Options::Format::Jsonl && m_next) names = m_jsonNames;
+        const qsizetype p = names.indexOf(QLatin1String("part"));
+        if (!first.isEmpty() && (p < 0 || !names.contains(QLatin1String("settings"))))
+            throw Refused{QStringLiteral("%1 is not the output of a part (measured with --shard "
+                                         "or --tiles)")
+                              .arg(file)};
+        if (!m_next) return; // a part with no row (a shard past the last file)
+        static const QRegularExpression re(QStringLiteral("^(shard|tiles) (\\d+)/(\\d+)$"));
+        const auto m = re.match(m_next->value(p));
+        if (!m.hasMatch()) throw Refused{QStringLiteral("%1: not a part's row").arg(file)};
+        tiles = m.captured(1) == QLatin1String("tiles");
+        part = m.captured(2).toInt();
+        parts = m.captured(3).toInt();
+    }
+
+    const std::optional<QStringList>& peek() const { return m_next; }
+    QStringList next() {
+        QStringList row = std::move(*m_next);
+        m_next = take();
+        return row;
+    }
+
+  private:
+    QFile m_file;
+    std::optional<QStringList> m_next;
+    QStringList m_jsonNames;
+
+    // One record: a line, or for CSV as many as a quoted field spans.
+    QByteArray record() {
+        QByteArray r;
+        for (;;) {
+            const QByteArray line = m_file.readLine(kLongestRow);
+            if (line.isEmpty()) return r;
+            r += line;
+            if (r.size() > kLongestRow)
+                throw Refused{QStringLiteral("%1: a row too long").arg(name)};
+            if (format != Options::Format::Csv || r.count('"') % 2 == 0) break;
+        }
+        if (!r.endsWith('\n')) throw Refused{QStringLiteral("%1 is cut off").arg(name)};
+        r.chop(1);
+        return r;
+    }
+
+    QStringList split(const QByteArray& line) const {
+        const QString text = QString::fromUtf8(line);
+        if (format == Options::Format::Tsv) return text.split(QLatin1Char('\t'));
+        QStringList out; // RFC 4180, as the rows are written
+        QString field;
+        bool quoted = false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (quoted) {
+                if (c != QLatin1Char('"'))
+                    field += c;
+                else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"'))
+                    field += c, ++i;
+                else
+                    quoted = false;
+            } else if (c == QLatin1Char('"')) {
+                quoted = true;
+            } else if (c == QLatin1Char(',')) {
+                out << field, field.clear();
+            } else {
+                field += c;
+            }
+        }
+        out << field;
+        return out;
+    }
+
+    // A JSON line's members in order; numbers kept as written, null as empty.
+    QStringList members(const QByteArray& line) {
+        QStringList keys, values;
+        qsizetype i = 1;
+        auto bad = [this] {
+            return Refused{QStringLiteral("%1: a row that is not JSON").arg(name)};
+        };
+        auto string = [&]() {
+            const qsizetype start = i;
+            if (i >= line.size() || line[i] != '"') throw bad();
+            for (++i; i < line.size() && line[i] != '"'; ++i)
+                if (line[i] == '\\') ++i;
+            if (i >= line.size()) throw bad();
+            ++i;
+            const QJsonDocument d = QJsonDocument::fromJson('[' + line.mid(start, i - start) + ']');
+            if (!d.isArray() || !d.array().at(0).isString()) throw bad();
+            return d.array().at(0).toString();
+        };
+        if (!line.startsWith('{')) throw bad();
+        while (i < line.size() && line[i] != '}') {
+            keys << string();
+            if (i >= line.size() || line[i] != ':') throw bad();
+            ++i;
+            if (i < line.size() && line[i] == '"') {
+                values << string();
+            } else {
+                const qsizetype start = i;
+                while (i < line.size() && line[i] != ',' && line[i] != '}') ++i;
+                const QByteArray v = line.mid(start, i - start);
+                values << (v == "null" ? QString() : QString::fromLatin1(v));
+            }
+            if (i < line.size() && line[i] == ',') ++i;
+        }
+        if (i + 1 != line.size()) throw bad();
+        if (m_jsonNames.isEmpty()) m_jsonNames = keys;
+        if (keys != m_jsonNames)
+            throw Refused{QStringLiteral("%1: rows with different columns").arg(name)};
+        return values;
+    }
+
+    std::optional<QStringList> take() {
+        const QByteArray line = record();
+        if (line.isEmpty() && m_file.atEnd()) return std::nullopt;
+        QStringList row = format == Options::Format::Jsonl ? members(line) : split(line);
+        if (format != Options::Format::Jsonl && row.size() != names.size())
+            throw Refused{QStringLiteral("%1: a row with %2 fields under %3 columns")
+                              .arg(name)
+                              .arg(row.size())
+                              .arg(names.size())};
+        return row;
+    }
+};
+
+// What each column is: a count summed over the tiles, one worked out from the
+// sums, or one every part must agree on.
+struct Columns {
+    qsizetype path = -1, region = -1, error = -1, part = -1, settings = -1, scale = -1, unit = -1;
+    std::vector<qsizetype> summed;
+    struct Share {
+        qsizetype ratio = -1, percent = -1, count = -1, total = -1;
+    };
+    std::vector<Share> shares;
+    std::vector<std::pair<qsizetype, qsizetype>> areas; // area column, its count column
+    QStringList kept;                                   // the columns written
+
+    explicit Columns(const QStringList& names) {
+        static const QRegularExpression summable(QStringLiteral(
+            "^(count|total|novalue)(_\\d+)?$|^region_pixels$|^nodata$|^bin_\\d+(_\\d+)?$|^d\\d+$"));
+        static const QRegularExpression derived(QStringLiteral("^(ratio|percent|area)(_\\d+)?$"));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString& n = names[i];
+            if (n == QLatin1String("path")) path = i;
+            if (n == QLatin1String("region")) region = i;
+            if (n == QLatin1String("error")) error = i;
+            if (n == QLatin1String("scale")) scale = i;
+            if (n == QLatin1String("area_unit")) unit = i;
+            if (n == QLatin1String("part")) part = i;
+            if (n == QLatin1String("settings")) settings = i;
+            if (summable.match(n).hasMatch()) summed.push_back(i);
+            const auto d = derived.match(n);
+            if (d.hasMatch()) {
+                const QString s = d.captured(2);
+                const qsizetype count = names.indexOf(QStringLiteral("count") + s);
+                const qsizetype total = names.indexOf(QStringLiteral("total") + s);
+                if (d.captured(1) == QLatin1String("area"))
+                    areas.emplace_back(i, count);
+                else
+                    shares.push_back({d.captured(1) == QLatin1String("ratio") ? i : -1,
+                                      d.captured(1) == QLatin1String("percent") ? i : -1, count,
+                                      total});
+            }
+            if (n == QLatin1String("total_area")) {
+                // the last set's total, as the rows write it
+                qsizetype last = -1;
+                for (qsizetype k = 0; k < names.size(); ++k)
+                    if (names[k].startsWith(QLatin1String("total")) &&
+                        names[k] != QLatin1String("total_area"))
+                        last = k;
+                areas.emplace_back(i, last);
+            }
+            if (i != part && i != settings) kept << n;
+        }
+        if (path < 0 || error < 0) throw Refused{QStringLiteral("no path or error column")};
+    }
+
+    bool derivedAt(qsizetype i) const {
+        for (const Share& s : shares)
+            if (s.ratio == i || s.percent == i) return true;
+        for (const auto& a : areas)
+            if (a.first == i) return true;
+        return false;
+    }
+    bool summedAt(qsizetype i) const {
+        return std::find(summed.begin(), summed.end(), i) != summed.end();
+    }
+};
+
+class Merger {
+  public:
+    Merger(std::vector<std::unique_ptr<PartFile>>& parts, Output& out)
+        : m_parts(parts), m_out(out), m_cols(parts.front()->names) {}
+
+    // The rows of all parts as one run's; the exit status.
+    int run() {
+        const PartFile& first = *m_parts.front();
+        if (first.format != Options::Format::Jsonl)
+            write(m_cols.kept.join(QLatin1Char(first.format == Options::Format::Tsv ? '\t' : ',')));
+        bool tiles = false;
+        for (const auto& p : m_parts)
+            if (p->peek()) tiles = p->tiles;
+        for (;;) {
+            if (tiles ? !tileStep() : !shardRound()) break;
+        }
+        return m_failed ? 1 : 0;
+    }
+
+  private:
+    std::vector<std::unique_ptr<PartFile>>& m_parts;
+    Output& m_out;
+    Columns m_cols;
+    QString m_settings;
+    bool m_failed = false;
+
+    void write(const QString& line) {
+        if (!m_out.write(line.toUtf8() + '\n')) throw WriteFailed{m_out.reason()};
+    }
+
+    // One file's rows: one, or a row a region.
+    std::vector<QStringList> group(PartFile& p) {
+        std::vector<QStringList> rows;
+        QStringList regions;
+        while (p.peek()) {
+            const QStringList& r = *p.peek();
+            if (r.value(m_cols.settings) != m_settings) {
+                if (!m_settings.isEmpty())
+                    throw Refused{QStringLiteral("%1 was measured with other settings (%2, not %3)")
+                                      .arg(p.name, r.value(m_cols.settings), m_settings)};
+                m_settings = r.value(m_cols.settings);
+            }
+            if (!rows.empty() && (r[m_cols.path] != rows.front()[m_cols.path] ||
+                                  m_cols.region < 0 || regions.contains(r[m_cols.region])))
+                break;
+            if (m_cols.region >= 0) regions << r[m_cols.region];
+            rows.push_back(p.next());
+        }
+        return rows;
+    }
+
+    // A row as one run writes it: the scale as the rows show it, no part columns.
+    void writeRow(QStringList r) {
+        if (m_cols.scale >= 0 && !r[m_cols.scale].isEmpty()) {
+            const std::optional<PixelScale> s = parseScale(r[m_cols.scale]);
+            if (!s)
+                throw Refused{
+                    QStringLiteral("a scale that does not read: %1").arg(r[m_cols.scale])};
+            r[m_cols.scale] = s->text();
+        }
+        if (!r[m_cols.error].isEmpty()) m_failed = true;
+        QStringList kept;
+        for (qsizetype i = 0; i < r.size(); ++i)
+            if (i != m_cols.part && i != m_cols.settings) kept << r[i];
+        write(rowLine(m_cols.kept, kept, m_parts.front()->format));
+    }
+
+    // Shards: a file from each in turn, as the input order dealt them.
+    bool shardRound() {
+        bool any = false, ended = false;
+        for (auto& p : m_parts) {
+            const std::vector<QStringList> rows = group(*p);
+            if (rows.empty()) {
+                ended = true;
+                continue;
+            }
+            if (ended)
+                throw Refused{
+                    QStringLiteral("%1 has more files than the shards before it").arg(p->name)};
+            any = true;
+            for (const QStringList& r : rows) writeRow(r);
+        }
+        return any;
+    }
+
+    // Tiles: the same file's rows from every part, summed.
+    bool tileStep() {
+        std::vector<std::vector<QStringList>> groups;
+        for (auto& p : m_parts) groups.push_back(group(*p));
+        const bool none = groups.front().empty();
+        for (size_t k = 0; k < groups.size(); ++k) {
+            if (groups[k].empty() != none)
+                throw Refused{QStringLiteral("%1 ends before the other parts")
+                                  .arg((groups[k].empty() ? m_parts[k] : m_parts.front())->name)};
+            if (!none && groups[k].front()[m_cols.path] != groups.front().front()[m_cols.path])
+                throw Refused{QStringLiteral("%1 has another file in this place (%2, not %3)")
+                                  .arg(m_parts[k]->name, groups[k].front()[m_cols.path],
+                                       groups.front().front()[m_cols.path])};
+        }
+        if (none) return false;
+        // A part that could not read the file makes the file's row an error.
+        for (const auto& g : groups)
+            if (g.size() == 1 && !g.front()[m_cols.error].isEmpty() &&
+                (m_cols.region < 0 || g.front()[m_cols.region].isEmpty())) {
+                writeRow(g.front());
+                return true;
+            }
+        for (size_t j = 0; j < groups.front().size(); ++j) {
+            std::vector<QStringList> rows;
+            for (size_t k = 0; k < groups.size(); ++k) {
+                if (groups[k].size() != groups.front().size() ||
+                    (m_cols.region >= 0 &&
+                     groups[k][j][m_cols.region] != groups.front()[j][m_cols.region]))
+                    throw Refused{QStringLiteral("%1 has other regions for %2")
+                                      .arg(m_parts[k]->name, groups.front()[j][m_cols.path])};
+                rows.push_back(groups[k][j]);
+            }
+            writeRow(summed(rows));
+        }
+        return true;
+    }
+
+    QStringList summed(const std::vector<QStringList>& rows) {
+        for (const QStringList& r : rows)
+            if (!r[m_cols.error].isEmpty()) return r; // the region's own fault
+        QStringList out = rows.front();
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            if (i == m_cols.part || i == m_cols.settings || m_cols.derivedAt(i)) continue;
+            if (m_cols.summedAt(i)) {
+                std::uint64_t n = 0;
+                for (const QStringList& r : rows) {
+                    bool ok = false;
+                    n += r[i].toULongLong(&ok);
+                    if (!ok) throw Refused{QStringLiteral("not a count: '%1'").arg(r[i])};
+                }
+                out[i] = QString::number(n);
+                continue;
+            }
+            for (const QStringList& r : rows)
+                if (r[i] != out[i])
+                    throw Refused{
+                        QStringLiteral("the parts of %1 differ in %2 ('%3', '%4')")
+                            .arg(out[m_cols.path], m_parts.front()->names.value(i), out[i], r[i])};
+        }
+        auto number = [&](qsizetype i) { return i >= 0 ? out[i].toDouble() : 0.0; };
+        for (const Columns::Share& s : m_cols.shares) {
+            const double kazu = number(s.count), ten = number(s.total);
+            if (s.ratio >= 0) out[s.ratio] = ten > 0 ? ratioDigits(kazu, ten) : QString();
+            if (s.percent >= 0) out[s.percent] = ten > 0 ? percentText(kazu, ten) : QString();
+        }
+        if (!m_cols.areas.empty() && !out[m_cols.scale].isEmpty()) {
+            const std::optional<PixelScale> scale = parseScale(out[m_cols.scale]);
+            const std::optional<AreaUnit> unit = areaUnitNamed(out.value(m_cols.unit));
+            if (!scale || !unit)
+                throw Refused{QStringLiteral("a scale or area unit that does not read")};
+            for (const auto& [area, count] : m_cols.areas)
+                out[area] = areaText(areaOf(number(count), *scale, *unit));
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+int runMerge(const QByteArrayList& args, Output& out) {
+    auto refuse = [](const QString& why) {
+        std::fprintf(stderr, "pixanta-measure: --merge: %s\n", qPrintable(why));
+        return 2;
+    };
+    QStringList files;
+    for (const QByteArray& a : args)
+        if (a != "--merge") {
+            if (a.startsWith('-') && a != "-")
+                return refuse(QStringLiteral("takes only the outputs to merge, not %1")
+                                  .arg(QString::fromLocal8Bit(a)));
+            files << QString::fromLocal8Bit(a);
+        }
+    if (files.isEmpty()) return refuse(QStringLiteral("no output given"));
+    try {
+        std::vector<std::unique_ptr<PartFile>> parts;
+        for (const QString& f : files) {
+            parts.push_back(std::make_unique<PartFile>());
+            parts.back()->open(f);
+        }
+        // Every part once, in one format and columns, of one kind of split.
+        const PartFile* known = nullptr;
+        for (const auto& p : parts) {
+            if (p->format != parts.front()->format)
+                return refuse(QStringLiteral("%1 and %2 are in different formats")
+                                  .arg(parts.front()->name, p->name));
+            if (!p->names.isEmpty() && !parts.front()->names.isEmpty() &&
+                p->names != parts.front()->names)
+                return refuse(QStringLiteral("%1 and %2 have different columns: they were measured "
+                                             "with other settings")
+                                  .arg(parts.front()->name, p->name));
+            if (!p->peek()) continue;
+            if (known && (p->tiles != known->tiles || p->parts != known->parts))
+                return refuse(QStringLiteral("%1 and %2 are parts of different splits")
+                                  .arg(known->name, p->name));
+            for (const auto& q : parts)
+                if (q.get() != p.get() && q->peek() && q->part == p->part)
+                    return refuse(QStringLiteral("%1 and %2 are the same part (%3/%4)")
+                                      .arg(q->name, p->name)
+                                      .arg(p->part)
+                                      .arg(p->parts));
+            known = p.get();
+        }
+        if (!known) return refuse(QStringLiteral("the outputs hold no rows"));
+        const qsizetype at = known->names.indexOf(QLatin1String("settings"));
+        for (const auto& p : parts)
+            if (p->peek() && p->peek()->value(at) != known->peek()->value(at))
+                return refuse(
+                    QStringLiteral("%1 was measured with other settings than %2 (%3, "
+                                   "not %4)")
+                        .arg(p->name, known->name, p->peek()->value(at), known->peek()->value(at)));
+        if (size_t(known->parts) != parts.size())
+            return refuse(QStringLiteral("%1 outputs given for %2 parts")
+                              .arg(parts.size())
+                              .arg(known->parts));
+        for (auto& p : parts)
+            if (p->names.isEmpty()) p->names = known->names; // an empty JSON-lines part
+        std::stable_sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) {
+            // a part without rows after those with: a shard past the last file
+            const int ka = a->peek() ? a->part : 1 << 30, kb = b->peek() ? b->part : 1 << 30;
+            return ka < kb;
+        });
+        Merger merger(parts, out);
+        return merger.run();
+    } catch (const Refused& r) {
+        return refuse(r.why);
+    } catch (const WriteFailed& failed) {
+        std::fprintf(stderr, "pixanta-measure: cannot write the output: %s\n",
+                     qPrintable(failed.why));
+        return 3;
+    }
+}
