@@ -1,34 +1,48 @@
 #!/usr/bin/env bash
-# A picture too large to hold: a 1-gigapixel JPEG (40000 x 25000) made row by row
-# with cjpeg, measured by pixanta-measure band by band, against decoding alone
-# (djpeg to /dev/null), interleaved; with the peak memory of each.
+# Pictures too large to hold, 1 gigapixel each (40000 x 25000): a JPEG, and tiled
+# BigTIFFs (512 x 512 tiles, deflated with a predictor, and uncompressed), made
+# from the same soft fields of colour (bench/huge_picture.py). pixanta-measure
+# counts them band by band, on every core and on 2 (the process bound to two
+# cores), against decoding alone: djpeg to /dev/null for the JPEG, libtiff's own
+# read loop (tiffinfo -D) for the TIFFs; rounds interleaved, with each one's peak
+# memory.
 # Usage: bench/bench_huge.sh [build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 . "$here/../tools/packages.sh"
-need_packages libjpeg-turbo-progs time bc python3
+need_packages libjpeg-turbo-progs libtiff-tools time bc python3 python3-numpy
 work=$(mktemp -d)
-trap "rm -rf $work" EXIT
+trap 'rm -rf "$work"' EXIT
 w=40000 h=25000
-# Soft bands of colour with a little noise, written as PPM rows straight into cjpeg.
-/usr/bin/python3 - "$w" "$h" <<'EOF' | cjpeg -quality 85 >"$work/huge.jpg"
-import math, random, sys
-w, h = int(sys.argv[1]), int(sys.argv[2])
-out = sys.stdout.buffer
-out.write(b"P6\n%d %d\n255\n" % (w, h))
-rng = random.Random(1)
-cols = bytes(rng.randrange(256) for _ in range(w * 3 + 4096))
-for y in range(h):
-    k = (y * 7) % 4096
-    out.write(cols[k:k + w * 3])
-EOF
-ls -l "$work/huge.jpg" | awk '{ printf "%d MB JPEG, %d x %d\n", $5 / 1048576, '"$w"', '"$h"' }'
-for round in 1 2; do
-  /usr/bin/time -f "%e %M" -o "$work/ours" "$build/pixanta-measure" --quiet --range 100-200 "$work/huge.jpg" >"$work/row.csv"
-  /usr/bin/time -f "%e %M" -o "$work/dj" djpeg -outfile /dev/null "$work/huge.jpg"
-  read -r os om <"$work/ours"
-  read -r ds dm <"$work/dj"
-  echo "round $round: pixanta-measure $os s, peak $((om / 1024)) MB; djpeg alone $ds s, peak $((dm / 1024)) MB: $(echo "scale=2; $ds / $os" | bc)x the decode's speed"
+"$here/huge_picture.py" "$w" "$h" >"$work/huge.ppm"
+cjpeg -quality 85 "$work/huge.ppm" >"$work/huge.jpg"
+ppm2tiff -r 64 -c none "$work/huge.ppm" "$work/flat.tif"
+rm "$work/huge.ppm"
+tiffcp -m 0 -8 -t -w 512 -l 512 -c zip:2 "$work/flat.tif" "$work/deflate.tif"
+tiffcp -m 0 -8 -t -w 512 -l 512 "$work/flat.tif" "$work/uncompressed.tif"
+rm "$work/flat.tif"
+cores=$(nproc)
+timed() { # label, command...: seconds and peak MB into $work/$label
+  local label=$1
+  shift
+  /usr/bin/time -f "%e %M" -o "$work/$label" "$@" >/dev/null
+}
+for pic in huge.jpg deflate.tif uncompressed.tif; do
+  ls -l "$work/$pic" | awk -v p="$pic" '{ printf "%s: %d MB, '"$w x $h"'\n", p, $5 / 1048576 }'
+  for round in 1 2; do
+    timed all "$build/pixanta-measure" --quiet --range 100-200 "$work/$pic"
+    timed two taskset -c 0,1 "$build/pixanta-measure" --jobs 2 --quiet --range 100-200 "$work/$pic"
+    if [[ $pic == *.jpg ]]; then
+      timed ref djpeg -outfile /dev/null "$work/$pic"
+    else
+      timed ref tiffinfo -D "$work/$pic"
+    fi
+    read -r as am <"$work/all"
+    read -r ts tm <"$work/two"
+    read -r rs rm_ <"$work/ref"
+    echo "  round $round: on $cores cores $as s ($(echo "scale=2; $rs / $as" | bc)x the decode's speed), peak $((am / 1024)) MB;" \
+      "on 2 cores $ts s ($(echo "scale=2; $rs / $ts" | bc)x), peak $((tm / 1024)) MB; decoding alone $rs s, peak $((rm_ / 1024)) MB"
+  done
+  "$build/pixanta-measure" --quiet --range 100-200 "$work/$pic" | tail -1
 done
-tail -1 "$work/row.csv"

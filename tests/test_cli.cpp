@@ -502,8 +502,9 @@ class TestCli : public QObject {
         p.setWorkingDirectory(work.path());
         p.start(QStringLiteral("/bin/sh"),
                 {QStringLiteral("-c"),
-                 QStringLiteral("parallel --sshlogin : --workdir . %1 --tiles {}/4 --histogram "
-                                "map.tif '>' part{}.csv ::: 1 2 3 4 && %1 --merge part*.csv")
+                 QStringLiteral("parallel --sshlogin : --workdir . --return part{}.csv --cleanup "
+                                "'%1 --tiles {}/4 --histogram map.tif > part{}.csv' ::: 1 2 3 4 "
+                                "&& %1 --merge part*.csv")
                      .arg(measureBin)});
         QVERIFY(p.waitForFinished(120000));
         QCOMPARE(p.exitCode(), 0);

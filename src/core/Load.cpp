@@ -5,6 +5,12 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QPainter>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace picture {
 namespace {
@@ -183,6 +189,72 @@ std::optional<int> streamOrientation(QFile& file) {
     return tag;
 }
 
+namespace {
+
+// A large picture is decoded on the calling thread and counted on another, the
+// bands passing between them through a queue of two; the buffers go round, so
+// that none is allocated a band.
+class BandPipe {
+  public:
+    explicit BandPipe(const std::function<void(const QImage&, QPoint, int)>& band)
+        : m_band(band), m_counter([this] { count(); }) {}
+    ~BandPipe() { finish(); }
+
+    // Hands the band on and gives the decoder a buffer of its size to fill next.
+    void push(QImage& b, QPoint at) {
+        std::unique_lock lock(m_m);
+        m_cv.wait(lock, [this] { return m_queue.size() < 2; });
+        QImage next;
+        if (!m_free.empty() && m_free.back().size() == b.size() &&
+            m_free.back().format() == b.format()) {
+            next = std::move(m_free.back());
+            m_free.pop_back();
+        } else {
+            next = QImage(b.size(), b.format());
+        }
+        m_queue.emplace_back(std::exchange(b, std::move(next)), at);
+        m_cv.notify_all();
+    }
+    // Every band counted.
+    void finish() {
+        {
+            const std::lock_guard lock(m_m);
+            m_done = true;
+            m_cv.notify_all();
+        }
+        if (m_counter.joinable()) m_counter.join();
+    }
+
+  private:
+    const std::function<void(const QImage&, QPoint, int)>& m_band;
+    std::mutex m_m;
+    std::condition_variable m_cv;
+    std::deque<std::pair<QImage, QPoint>> m_queue;
+    std::vector<QImage> m_free;
+    bool m_done = false;
+    std::thread m_counter;
+
+    void count() {
+        std::unique_lock lock(m_m);
+        for (;;) {
+            m_cv.wait(lock, [this] { return m_done || !m_queue.empty(); });
+            if (m_queue.empty()) return;
+            auto [b, at] = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_cv.notify_all();
+            lock.unlock();
+            m_band(b, at, 0);
+            lock.lock();
+            m_free.push_back(std::move(b));
+        }
+    }
+};
+
+// Pictures from this size on pay for a thread of their own for the counting.
+constexpr qint64 kPipedPixels = qint64(32) << 20;
+
+} // namespace
+
 bool stream(QFile& file, const Bands& how, const std::function<void(int, int, int)>& begin,
             const std::function<void(const QImage&, QPoint, int)>& band, QString* why) {
     const Format f = sniff(file.peek(12));
@@ -193,10 +265,21 @@ bool stream(QFile& file, const Bands& how, const std::function<void(int, int, in
         if (why) *why = QString::fromLatin1(how.parts > 1 ? "not in tiles" : "not read in bands");
         return false;
     }
-    auto one = [&](int w, int h) { begin(w, h, 1); };
-    auto first = [&](const QImage& b, QPoint at) { band(b, at, 0); };
-    return f == Format::Jpeg ? detail::streamJpeg(file, how.rows, one, first, why)
-                             : detail::streamPng(file, how.rows, one, first, why);
+    std::optional<BandPipe> pipe;
+    auto one = [&](int w, int h) {
+        begin(w, h, 1);
+        if (how.threads > 1 && qint64(w) * h >= kPipedPixels) pipe.emplace(band);
+    };
+    auto first = [&](QImage& b, QPoint at) {
+        if (pipe)
+            pipe->push(b, at);
+        else
+            band(b, at, 0);
+    };
+    const bool ok = f == Format::Jpeg ? detail::streamJpeg(file, how.rows, one, first, why)
+                                      : detail::streamPng(file, how.rows, one, first, why);
+    if (pipe) pipe->finish();
+    return ok;
 }
 
 } // namespace picture

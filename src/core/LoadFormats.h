@@ -18,11 +18,12 @@ namespace picture::detail {
 std::optional<QImage> readJpeg(QFile& file, QString* why);
 
 // The same, band by band: `begin` gets the size, then `band` each band of `rows`
-// rows (the last may be shorter) with the row it starts at, as it is decoded; the
+// rows (the last may be shorter) with the row it starts at, as it is decoded (it
+// may swap the band for another of its size and format, to be filled next); the
 // picture is never held whole, so it may be any size libjpeg takes. False, with
 // why, as readJpeg would refuse the file (also after some bands).
 bool streamJpeg(QFile& file, int rows, const std::function<void(int, int)>& begin,
-                const std::function<void(const QImage&, QPoint)>& band, QString* why);
+                const std::function<void(QImage&, QPoint)>& band, QString* why);
 
 // The orientation tag (1 to 8) in a JPEG's EXIF segment, for its main picture.
 int jpegOrientation(QFile& file);
@@ -55,8 +56,9 @@ bool streamTiff(QFile& file, const Bands& how, const std::function<void(int, int
 // Whether a PNG is read row by row (8 bits a sample, not interlaced, transparency
 // only in a palette, no EXIF); the rest is read whole by Qt. Leaves the file there.
 bool pngBands(QFile& file);
-// Its rows band by band, as Qt's reader would give them (ARGB32 with alpha).
+// Its rows band by band, as Qt's reader would give them (ARGB32 with alpha); a
+// band may be swapped as streamJpeg's.
 bool streamPng(QFile& file, int rows, const std::function<void(int, int)>& begin,
-               const std::function<void(const QImage&, QPoint)>& band, QString* why);
+               const std::function<void(QImage&, QPoint)>& band, QString* why);
 
 } // namespace picture::detail

@@ -47,7 +47,7 @@ struct Job {
     // Band by band: rows at a time, each band handed over as it is full.
     int bandRows = 0;
     std::function<void(int, int)> begin;
-    std::function<void(const QImage&, QPoint)> band;
+    std::function<void(QImage&, QPoint)> band;
 };
 
 void initSource(j_decompress_ptr) {}
@@ -250,9 +250,9 @@ bool decode(Job& job) {
     }
     if (job.bandRows && height > 0) { // the last band, perhaps short
         const int last = (height - 1) / band * band;
-        job.band(height - last == band ? job.image
-                                       : job.image.copy(0, 0, job.image.width(), height - last),
-                 QPoint(0, last));
+        if (height - last != band)
+            job.image = job.image.copy(0, 0, job.image.width(), height - last);
+        job.band(job.image, QPoint(0, last));
     }
     return true;
 }
@@ -273,7 +273,7 @@ std::optional<QImage> readJpeg(QFile& file, QString* why) {
 }
 
 bool streamJpeg(QFile& file, int rows, const std::function<void(int, int)>& begin,
-                const std::function<void(const QImage&, QPoint)>& band, QString* why) {
+                const std::function<void(QImage&, QPoint)>& band, QString* why) {
     auto job = std::make_unique<Job>();
     job->src.file = &file;
     job->src.ranOut = false;

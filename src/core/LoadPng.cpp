@@ -40,7 +40,7 @@ struct Job {
 // Reads the header and, with `band`, every row; false with job.why on a fault,
 // false without one for a layout left to Qt.
 bool run(Job& job, QFile& file, int rows, const std::function<void(int, int)>* begin,
-         const std::function<void(const QImage&, QPoint)>* band) {
+         const std::function<void(QImage&, QPoint)>* band) {
     job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quiet);
     if (!job.png) return false;
     job.info = png_create_info_struct(job.png);
@@ -87,7 +87,8 @@ bool run(Job& job, QFile& file, int rows, const std::function<void(int, int)>* b
     for (int y = 0; y < int(h); y += n) {
         const int m = std::min(n, int(h) - y);
         for (int k = 0; k < m; ++k) png_read_row(job.png, job.band.scanLine(k), nullptr);
-        (*band)(m == n ? job.band : job.band.copy(0, 0, int(w), m), QPoint(0, y));
+        if (m != n) job.band = job.band.copy(0, 0, int(w), m);
+        (*band)(job.band, QPoint(0, y));
     }
     png_read_end(job.png, nullptr);
     return true;
@@ -104,7 +105,7 @@ bool pngBands(QFile& file) {
 }
 
 bool streamPng(QFile& file, int rows, const std::function<void(int, int)>& begin,
-               const std::function<void(const QImage&, QPoint)>& band, QString* why) {
+               const std::function<void(QImage&, QPoint)>& band, QString* why) {
     Job job;
     const bool ok = file.seek(0) && run(job, file, rows, &begin, &band);
     if (!ok && why) *why = job.why.isEmpty() ? QStringLiteral("corrupt PNG") : job.why;

@@ -154,6 +154,8 @@ bool paletteWithoutMap(QFile& file) {
 constexpr qint64 kBandPixels = qint64(16) << 20;
 // What the threads of one picture hold at once, their bands' pixels and buffers.
 constexpr qint64 kStreamBytes = qint64(64) << 20;
+// The pixels of the band a decoded strip or tile is handed on in.
+constexpr qint64 kPassPixels = qint64(256) << 10;
 
 // An open first page: the size is judged before any pixel buffer exists.
 struct OpenTiff {
@@ -305,12 +307,14 @@ struct Reader {
         rgbaBegun = beginRgba(t, rgba, why);
         return rgbaBegun;
     }
-    // The unit's pixels as read: RGB32, or ARGB32 when the page has alpha.
-    std::optional<QImage> read(const Units& u, uint32_t i, QString* why) {
+    // The unit's pixels as read, given on in bands: RGB32, or ARGB32 when the page
+    // has alpha. A decoded strip is handed on a few rows at a time.
+    bool read(const Units& u, uint32_t i, QString* why,
+              const std::function<void(const QImage&, QPoint)>& give) {
         const QRect r = u.at(i, t);
-        auto fail = [&](const QString& reason) -> std::optional<QImage> {
+        auto fail = [&](const QString& reason) {
             if (why) *why = t.error.isEmpty() ? reason : t.error;
-            return std::nullopt;
+            return false;
         };
         if (t.plain8()) {
             const tmsize_t size = u.tiled ? TIFFTileSize(t.tif.get()) : TIFFStripSize(t.tif.get());
@@ -328,17 +332,18 @@ struct Reader {
             const size_t need = line * size_t(r.height() - 1) + size_t(r.width()) * t.samples;
             if (got < 0 || size_t(got) < need || !t.error.isEmpty())
                 return fail(QStringLiteral("corrupt or cut off TIFF data"));
-            QImage img(r.size(), QImage::Format_RGB32);
-            if (img.isNull()) return fail(QStringLiteral("no memory for the picture"));
-            for (int y = 0; y < r.height(); ++y) {
-                const uint8_t* s = samples.data() + line * size_t(y);
-                auto* d = reinterpret_cast<QRgb*>(img.scanLine(y));
-                if (t.samples == 3)
-                    for (int x = 0; x < r.width(); ++x, s += 3) d[x] = qRgb(s[0], s[1], s[2]);
-                else
-                    for (int x = 0; x < r.width(); ++x) d[x] = qRgb(s[x], s[x], s[x]);
+            const int rows = std::clamp(int(kPassPixels / r.width()), 1, r.height());
+            for (int y0 = 0; y0 < r.height(); y0 += rows) {
+                const int n = std::min(rows, r.height() - y0);
+                // Qt's own conversion, with its vector code: R, G, B bytes (or grey)
+                // to the RGB32 words every count reads.
+                const QImage as(samples.data() + line * size_t(y0), r.width(), n, qsizetype(line),
+                                t.samples == 3 ? QImage::Format_RGB888 : QImage::Format_Grayscale8);
+                const QImage rgb = as.convertToFormat(QImage::Format_RGB32);
+                if (rgb.isNull()) return fail(QStringLiteral("no memory for the picture"));
+                give(rgb, r.topLeft() + QPoint(0, y0));
             }
-            return img;
+            return true;
         }
         // libtiff gives premultiplied RGBA, one 32-bit word a pixel, red in its low byte.
         if (raw.size() != r.size()) raw = QImage(r.size(), QImage::Format_RGBA8888_Premultiplied);
@@ -349,7 +354,9 @@ struct Reader {
                               uint32_t(r.height())) ||
             !t.error.isEmpty())
             return fail(QStringLiteral("corrupt or cut off TIFF data"));
-        return raw.convertToFormat(rgba.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        give(raw.convertToFormat(rgba.alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32),
+             r.topLeft());
+        return true;
     }
 };
 
@@ -410,8 +417,13 @@ bool streamTiff(QFile& file, const Bands& how, const std::function<void(int, int
     const uint32_t taken = units->count > uint32_t(how.part)
                                ? (units->count - uint32_t(how.part) - 1) / uint32_t(parts) + 1
                                : 0;
-    // As many threads as the pictures' size pays for and the memory bound allows.
-    const qint64 unitBytes = qint64(units->across) * units->down * 12;
+    // As many threads as the pictures' size pays for and the memory bound allows:
+    // a unit's samples (and libtiff's own copy of them, as stored) and a pass of
+    // 8-bit pixels, or libtiff's RGBA of the unit,
+    // converted and shown over white.
+    const qint64 unitPixels = qint64(units->across) * units->down;
+    const qint64 unitBytes =
+        first.plain8() ? unitPixels * first.samples * 2 + kPassPixels * 8 : unitPixels * 12;
     const qint64 pixels = qint64(first.width) * first.height;
     const int workers = int(std::clamp<qint64>(
         std::min({qint64(how.threads), qint64(taken), pixels >> 22, kStreamBytes / unitBytes}), 1,
@@ -430,15 +442,15 @@ bool streamTiff(QFile& file, const Bands& how, const std::function<void(int, int
         for (uint32_t k; !stop.load(std::memory_order_relaxed) &&
                          (k = next.fetch_add(1, std::memory_order_relaxed)) < taken;) {
             const uint32_t i = uint32_t(how.part) + k * uint32_t(parts);
-            std::optional<QImage> part;
-            if (reader.open || reader.start(file0, &why1)) part = reader.read(*units, i, &why1);
-            if (!part) {
+            const bool ok =
+                (reader.open || reader.start(file0, &why1)) &&
+                reader.read(*units, i, &why1, [&](const QImage& b, QPoint at) { band(b, at, w); });
+            if (!ok) {
                 const std::lock_guard<std::mutex> g(lock);
                 if (!stop.exchange(true))
                     fault = why1.isEmpty() ? QStringLiteral("corrupt TIFF") : why1;
                 return;
             }
-            band(*part, units->at(i, reader.t).topLeft(), w);
         }
     };
     forEachWorker(workers, work);
