@@ -8,5 +8,6 @@ int main(int argc, char** argv) {
     prepareApplication();
     frm1 window;
     window.show();
+    window.openArguments(QApplication::arguments()); // as a menu entry or file manager passes it
     return QApplication::exec();
 }

@@ -534,6 +534,41 @@ class TestImageOps : public QObject {
         for (auto* t : w->txt1) QCOMPARE(t->isVisible(), !opens);
     }
 
+    // A file named on the program's command line (as a menu entry or a file
+    // manager passes it, a path or a file URL) opens as if chosen in the dialog;
+    // of several, the first; no file, or no picture, changes nothing.
+    void argumentsOpen_data() {
+        QTest::addColumn<QStringList>("arguments"); // after the program's name; %1 the folder
+        QTest::addColumn<QString>("shown");         // the picture then shown: "" as before
+        QTest::newRow("a picture") << QStringList{"%1/p.bmp"} << "p";
+        QTest::newRow("a file URL") << QStringList{"file://%1/p.bmp"} << "p";
+        QTest::newRow("two: the first") << QStringList{"%1/q.bmp", "%1/p.bmp"} << "q";
+        QTest::newRow("none") << QStringList{} << "";
+        QTest::newRow("no picture") << QStringList{"%1/t.txt"} << "";
+        QTest::newRow("no such file") << QStringList{"%1/gone.bmp"} << "";
+    }
+    void argumentsOpen() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, shown);
+        const QImage p = patterned(33, 21, 4), q = solid(9, 9, qRgb(9, 9, 9));
+        writeFile(dir.filePath(QStringLiteral("p.bmp")), encoded(p, "BMP"));
+        writeFile(dir.filePath(QStringLiteral("q.bmp")), encoded(q, "BMP"));
+        writeFile(dir.filePath(QStringLiteral("t.txt")), "not a picture");
+        const QImage before = w->picMain->Image();
+        QStringList args = {QStringLiteral("pixanta")};
+        for (const QString& a : arguments) args << a.arg(dir.path());
+        MessageWatch watch;
+        watch.arm();
+        w->openArguments(args);
+        const QImage want = shown == "p" ? p : shown == "q" ? q : before;
+        QCOMPARE(w->picMain->Image(), want);
+        QCOMPARE(w->picSub1->Image(), want);
+        if (!arguments.isEmpty())
+            QCOMPARE(w->lblPath->text(), dir.filePath(QFileInfo(arguments.first()).fileName()));
+        for (auto* t : w->txt1) QCOMPARE(t->isVisible(), shown.isEmpty());
+        QCOMPARE(watch.shown, 0);
+    }
+
     // Opening a file hides the help texts, the pork's after 「戻」 too; a refused
     // file leaves them, with the built-in picture they speak of.
     void openHidesTheHelpTexts() {

@@ -3,7 +3,9 @@
 #include "core/Picture.h"
 #include "window/frm1.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace {
 // A recipe is told by its name, but a picture named so is still a picture.
@@ -31,6 +33,20 @@ void frm1::openDropped(const QStringList& paths) {
     if (!isRecipeName(paths.first())) clearSelection();
     CommonDialog1.FileName = paths.first(); // as the dialog would report it
     openChosen(true);
+}
+
+void frm1::openArguments(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& given = arguments[i];
+        if (given.isEmpty() || (given.startsWith(QLatin1Char('-')) && !QFileInfo::exists(given)))
+            continue;
+        // A menu entry or a file manager may pass a URL: a local one is a file.
+        const QUrl url(given);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : given;
+        if (!isRecipeName(path)) clearSelection();
+        CommonDialog1.FileName = QDir::fromNativeSeparators(path); // as the dialog gives names
+        return openChosen(true);
+    }
 }
 
 // The steps after the choice: the path is shown, the picture read and shown.

@@ -153,6 +153,9 @@ class frm1 : public QWidget {
     void picSen_DblClick(int Button, int Shift, float X, float Y);
     // A picture file dropped on the window opens as if chosen in the open dialog.
     void openDropped(const QStringList& paths);
+    // The program's own arguments (as QApplication leaves them, the program's name
+    // first): the first file named opens as if it were chosen in 「開く」.
+    void openArguments(const QStringList& arguments);
     // The bin of the density the ruler reads at a point of the graph and its exact
     // count; empty before any scan.
     QString graphTipAt(float X) const;
