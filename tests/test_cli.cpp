@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -515,6 +516,66 @@ class TestCli : public QObject {
         QVERIFY(whole.waitForFinished(60000));
         QCOMPARE(merged, QString::fromUtf8(whole.readAllStandardOutput()));
         QVERIFY(merged.contains(QStringLiteral("map.tif,2000,1500,avg,0,255,3000000,3000000")));
+    }
+
+    // Bash completion offers every option --help names, and for the options that
+    // take a word only words the program accepts, every quantity among them.
+    void bashCompletion() {
+        auto complete = [](const QStringList& words) {
+            QProcess p;
+            const QStringList args =
+                QStringList{
+                    QStringLiteral("-c"),
+                    QStringLiteral("source \"$0\"; COMP_WORDS=(\"$@\"); "
+                                   "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _pixanta_measure; "
+                                   "printf '%s\\n' \"${COMPREPLY[@]}\""),
+                    QStringLiteral(SOURCE_DIR "/packaging/pixanta-measure.bash"),
+                    QStringLiteral(MEASURE_BINARY)} +
+                words;
+            p.start(QStringLiteral("bash"), args);
+            p.waitForFinished();
+            QStringList out = QString::fromUtf8(p.readAllStandardOutput())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            out.sort();
+            return out;
+        };
+        const QString help = measure({QStringLiteral("--help")}).out;
+        QStringList options; // every option at the start of a help line
+        static const QRegularExpression line(QStringLiteral("^  (-[a-z0-9], )?(--[a-z0-9-]+)"),
+                                             QRegularExpression::MultilineOption);
+        for (auto m = line.globalMatch(help); m.hasNext();) {
+            const auto one = m.next();
+            if (!one.captured(1).isEmpty()) options << one.captured(1).left(2);
+            options << one.captured(2);
+        }
+        options.removeDuplicates();
+        options.sort();
+        QVERIFY(options.contains(QStringLiteral("--tiles")) &&
+                options.contains(QStringLiteral("-j")));
+        QStringList offered = complete({QStringLiteral("-")});
+        for (const QString& o : options) QVERIFY2(offered.contains(o), qPrintable(o));
+        // The quantities the help names for --channel, each offered for it and for --rule.
+        const qsizetype at = help.indexOf(QStringLiteral("or a quantity:"));
+        const QStringList quantities =
+            help.mid(at + 15, help.indexOf(QLatin1Char('('), at) - at - 15).simplified().split(' ');
+        QVERIFY(quantities.contains(QStringLiteral("b*")));
+        for (const QString& q : quantities) {
+            QVERIFY2(complete({QStringLiteral("--channel"), QString()}).contains(q), qPrintable(q));
+            QVERIFY2(complete({QStringLiteral("--rule"), QString()}).contains(q), qPrintable(q));
+        }
+        for (const QString& option : {"--channel", "--rule", "--auto", "--auto-pooled", "--format",
+                                      "--marks-format", "--area-unit", "--nodata"}) {
+            const QStringList words = complete({option, QString()});
+            QVERIFY2(!words.isEmpty(), qPrintable(option));
+            for (const QString& w : words) {
+                QStringList args = {QStringLiteral("--print-recipe"), option, w};
+                if (option == QLatin1String("--area-unit"))
+                    args << QStringLiteral("--scale") << QStringLiteral("10/cm");
+                const Run r = measure(args);
+                QVERIFY2(r.status == 0, qPrintable(option + QLatin1Char(' ') + w + r.err));
+            }
+        }
+        QCOMPARE(complete({QStringLiteral("--for")}), QStringList{QStringLiteral("--format")});
     }
 
     // Past the window's limits a baseline JPEG and a PNG are still measured, band by band; a
