@@ -5,7 +5,8 @@
 # font) is named here.
 include(GNUInstallDirs)
 
-install(TARGETS pixanta pixanta-measure RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS pixanta pixanta-measure RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  BUNDLE DESTINATION .)
 install(FILES packaging/pixanta.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 16 32 48 64 128 256)
   install(FILES packaging/icons/${size}x${size}/pixanta.png

@@ -5,6 +5,7 @@
 #include "JpegFixtures.h"
 #include "MemoryStatus.h"
 #include "Support.h"
+#include "core/Platform.h"
 #include "core/Result.h"
 
 #include <QDir>
@@ -563,8 +564,9 @@ class TestCli : public QObject {
             QVERIFY2(complete({QStringLiteral("--channel"), QString()}).contains(q), qPrintable(q));
             QVERIFY2(complete({QStringLiteral("--rule"), QString()}).contains(q), qPrintable(q));
         }
-        for (const QString& option : {"--channel", "--rule", "--auto", "--auto-pooled", "--format",
-                                      "--marks-format", "--area-unit", "--nodata"}) {
+        for (const char* name : {"--channel", "--rule", "--auto", "--auto-pooled", "--format",
+                                 "--marks-format", "--area-unit", "--nodata"}) {
+            const QString option = QString::fromLatin1(name);
             const QStringList words = complete({option, QString()});
             QVERIFY2(!words.isEmpty(), qPrintable(option));
             for (const QString& w : words) {
@@ -1439,6 +1441,8 @@ class TestCli : public QObject {
         QTest::newRow("jsonl") << QStringLiteral("jsonl");
     }
     void namesAsBytes() {
+        if (platform::portable())
+            QSKIP("a portable build names files as Qt does, in the system's encoding");
         QFETCH(QString, format);
         QTemporaryDir top;
         const QByteArray folder = top.path().toLocal8Bit() + '/';

@@ -3,6 +3,7 @@
 
 #include "core/BigImage.h"
 #include "core/Picture.h"
+#include "core/Platform.h"
 
 #include "JpegFixtures.h"
 #include "MemoryStatus.h"
@@ -1099,6 +1100,7 @@ class TestLoad : public QObject {
     // one's, with exactly the pixels a fresh decode gives; a cleared picture and a
     // thread that does not keep get fresh memory.
     void keptMemory() {
+        if (platform::portable()) QSKIP("a portable build maps no 2 MB pages, so it keeps none");
         auto pattern = [](int w, int h, int seed) {
             QImage img(w, h, QImage::Format_RGB32);
             for (int y = 0; y < h; ++y)

@@ -1,5 +1,7 @@
 #include "cli/Batch.h"
 
+#include "core/Platform.h"
+
 #include "cli/Checks.h"
 #include "cli/Feed.h"
 
@@ -22,10 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -487,20 +486,9 @@ FileResult measureFile(const QByteArray& path, const Options& o, const Plan& pla
         return r;
     };
     // Its kind told before it is opened: a FIFO or a device would block or never end.
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0)
-        return fail(errno == ENOENT || errno == ENOTDIR ? QStringLiteral("no such file")
-                                                        : QStringLiteral("cannot be read"));
-    if (!S_ISREG(st.st_mode)) return fail(QStringLiteral("not a file"));
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(QStringLiteral("cannot be read"));
     QFile file;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return fail(QStringLiteral("not a file")); // swapped since it was looked at
-    }
     QString why;
+    if (!platform::openFile(path, file, &why)) return fail(why);
     // A picture whose count needs only its rows (regions and no-data included, but
     // no reference or check images) is counted band by band as it is decoded,
     // never held: in the cache, without the picture's memory, any size.
@@ -655,6 +643,7 @@ BatchEnd measureInputs(const Options& o, const std::function<bool(FileResult&&, 
     BatchEnd end;
     if (feed.listFailed()) {
         end.listFailed = true;
+        end.listFault = feed.listFault();
         return end;
     }
     qint64 index = 0;
@@ -753,7 +742,7 @@ int runBatch(const Options& o, Output& out, bool progress) {
     });
     if (end.listFailed) {
         std::fprintf(stderr, "pixanta-measure: cannot read %s: %s\n", o.filesFrom.constData(),
-                     std::strerror(errno));
+                     qPrintable(end.listFault));
         return 1;
     }
     if (end.stopped) return status;

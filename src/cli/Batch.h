@@ -53,6 +53,7 @@ QString resultLine(const FileResult& r, const Options& o, const std::optional<Cu
 // order (`more`: names are still arriving); `each` returns false to stop.
 struct BatchEnd {
     bool listFailed = false;   // --files-from could not be opened
+    QString listFault;         // why
     bool readFailed = false;   // nor read to its end
     bool foundNothing = false; // a folder named held no picture
     bool stopped = false;      // `each` said so

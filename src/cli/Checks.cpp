@@ -26,7 +26,7 @@ bool save(const QString& path, const QByteArray& bytes, QString* why) {
 }
 
 QString ratioCaption(const FileResult& r) {
-    const QString name = QFileInfo(QString::fromLocal8Bit(r.path)).fileName();
+    const QString name = QFileInfo(QFile::decodeName(r.path)).fileName();
     if (!r.error.isEmpty()) return name + QStringLiteral("  ") + r.error;
     if (!(r.area > 0)) return name + QStringLiteral("  (no pixel)");
     return QStringLiteral("%1  %2 %").arg(name).arg(100 * r.counted / r.area, 0, 'f', 2);
@@ -38,20 +38,20 @@ CheckWriter::CheckWriter(const Options& o) : m_o(o) {}
 
 bool CheckWriter::add(const FileResult& r) {
     if (!m_o.marksDir.isEmpty() && r.error.isEmpty()) {
-        const QDir dir(QString::fromLocal8Bit(m_o.marksDir));
+        const QDir dir(QFile::decodeName(m_o.marksDir));
         if (!dir.exists() && !QDir().mkpath(dir.path())) {
             m_reason = QStringLiteral("cannot make the folder %1")
                            .arg(QDir::toNativeSeparators(dir.path()));
             return false;
         }
-        const QString stem = QFileInfo(QString::fromLocal8Bit(r.path)).completeBaseName();
+        const QString stem = QFileInfo(QFile::decodeName(r.path)).completeBaseName();
         const QString ext = m_o.marksPng ? QStringLiteral(".png") : QStringLiteral(".jpg");
         QString path = dir.filePath(stem + ext);
         for (int n = 2; m_taken.contains(path) || !ours(path); ++n)
             path = dir.filePath(QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(ext));
         if (r.marks.isEmpty()) {
-            m_reason = QStringLiteral("cannot make the check image of %1")
-                           .arg(QString::fromLocal8Bit(r.path));
+            m_reason =
+                QStringLiteral("cannot make the check image of %1").arg(QFile::decodeName(r.path));
             return false;
         }
         if (!save(path, r.marks, &m_reason)) return false;
@@ -69,7 +69,7 @@ bool CheckWriter::finish() {
 }
 
 bool CheckWriter::writeSheet() {
-    const QFileInfo given(QString::fromLocal8Bit(m_o.sheetFile));
+    const QFileInfo given(QFile::decodeName(m_o.sheetFile));
     const QString path = ++m_sheets == 1 ? given.filePath()
                                          : given.dir().filePath(QStringLiteral("%1-%2.%3")
                                                                     .arg(given.completeBaseName())

@@ -1,51 +1,27 @@
 #include "cli/Feed.h"
 
 #include "core/Picture.h"
+#include "core/Platform.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr size_t kWaiting = 1024; // names read ahead of the measuring, at most
 
+// Qt and every system it runs on take '/' between a folder and its entries.
 QByteArray joined(const QByteArray& dir, const QByteArray& name) {
+#ifdef Q_OS_WIN
+    if (dir.endsWith('\\')) return dir + name;
+#endif
     return dir.endsWith('/') ? dir + name : dir + '/' + name;
-}
-
-// The first bytes of a regular file, read without blocking (it may have been
-// swapped for a FIFO since it was looked at).
-QByteArray head(const QByteArray& path) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {};
-    char buf[12];
-    ssize_t n;
-    do n = ::read(fd, buf, sizeof buf);
-    while (n < 0 && errno == EINTR);
-    ::close(fd);
-    return n > 0 ? QByteArray(buf, qsizetype(n)) : QByteArray();
-}
-
-QString says(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace
 
 Feed::Feed(const Options& o, Meeting& meeting) : m_o(o), m_meeting(meeting) {
-    if (o.filesFrom == "-") {
-        m_listFd = STDIN_FILENO;
-    } else if (!o.filesFrom.isEmpty()) {
-        m_listFd = ::open(o.filesFrom.constData(), O_RDONLY | O_CLOEXEC);
-        m_ownsList = m_listFd >= 0;
-    }
+    if (!o.filesFrom.isEmpty()) platform::openList(o.filesFrom, m_list, &m_listFault);
     if (listFailed()) {
         m_ended = true;
         return;
@@ -60,7 +36,6 @@ Feed::~Feed() {
     }
     m_meeting.cv.notify_all();
     if (m_thread.joinable()) m_thread.join();
-    if (m_ownsList) ::close(m_listFd);
 }
 
 bool Feed::foundNothing() const {
@@ -93,8 +68,7 @@ bool Feed::give(Entry e) {
 
 void Feed::run() {
     for (const QByteArray& p : m_o.paths) {
-        struct stat st {};
-        if (::stat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (platform::statusOf(p).kind == platform::Kind::Folder) {
             m_walked.clear(); // each named folder is a walk of its own
             walk(p);
         } else if (!give({p, {}})) {
@@ -103,7 +77,7 @@ void Feed::run() {
         std::lock_guard lock(m_meeting.m);
         if (m_stop) break;
     }
-    if (m_listFd >= 0) readList();
+    if (m_list.isOpen()) readList();
     {
         std::lock_guard lock(m_meeting.m);
         m_ended = true;
@@ -112,7 +86,7 @@ void Feed::run() {
 }
 
 // Depth first, each folder's entries in byte order with its subfolders walked in
-// their place; a folder seen before (by device and inode) is named once on
+// their place; a folder seen before (by its identity) is named once on
 // standard error and not entered again.
 void Feed::walk(const QByteArray& top) {
     struct Item {
@@ -130,38 +104,35 @@ void Feed::walk(const QByteArray& top) {
             if (!give({item.path, {}})) return;
             continue;
         }
-        struct stat st {};
-        if (::stat(item.path.constData(), &st) != 0) continue; // gone since it was listed
-        if (!m_walked.emplace(st.st_dev, st.st_ino).second) {
+        const platform::Status st = platform::statusOf(item.path);
+        if (st.kind != platform::Kind::Folder) continue; // gone since it was listed
+        if (!m_walked.insert(st.id).second) {
             std::fprintf(stderr,
                          "pixanta-measure: %s: folder already walked, skipped (a link loop or a "
                          "second link to it)\n",
                          item.path.constData());
             continue;
         }
-        DIR* d = ::opendir(item.path.constData());
-        if (!d) {
+        QString why;
+        std::optional<QByteArrayList> listed = platform::entries(item.path, &why);
+        if (!listed) {
             any = true;
-            if (!give({item.path, QStringLiteral("folder cannot be read: %1").arg(says(errno))}))
-                return;
+            if (!give({item.path, QStringLiteral("folder cannot be read: %1").arg(why)})) return;
             continue;
         }
         entered = true;
-        QByteArrayList names;
-        while (const dirent* e = ::readdir(d)) {
-            const QByteArray name(e->d_name);
-            if (name != "." && name != "..") names << name;
-        }
-        ::closedir(d);
+        QByteArrayList names = std::move(*listed);
         std::sort(names.begin(), names.end());
         std::deque<Item> found;
         for (const QByteArray& name : names) {
             QByteArray path = joined(item.path, name);
-            struct stat s {};
-            if (::stat(path.constData(), &s) != 0) continue; // a link to nothing
-            if (S_ISDIR(s.st_mode)) {
+            const platform::Kind kind = platform::statusOf(path).kind;
+            if (kind == platform::Kind::Missing || kind == platform::Kind::Unreadable)
+                continue; // a link to nothing
+            if (kind == platform::Kind::Folder) {
                 if (m_o.recursive) found.push_back({std::move(path), true});
-            } else if (!S_ISREG(s.st_mode) || picture::startsLikePicture(head(path))) {
+            } else if (kind != platform::Kind::File ||
+                       picture::startsLikePicture(platform::head(path, 12))) {
                 found.push_back({std::move(path), false}); // a FIFO or device: an error row
             }
         }
@@ -193,21 +164,17 @@ void Feed::readList() {
             std::lock_guard lock(m_meeting.m);
             if (m_stop) return;
         }
-        pollfd p{m_listFd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, 200);
-        if (ready < 0 && errno != EINTR) break;
-        if (ready <= 0) continue;
-        const ssize_t n = ::read(m_listFd, buf, sizeof buf);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        QString why;
+        const qint64 n = platform::readSome(m_list, buf, sizeof buf, end, 200, &why);
+        if (n == -2) continue; // nothing yet: a stop is heard
         if (n < 0) {
-            std::fprintf(stderr, "pixanta-measure: cannot read the list: %s\n",
-                         qPrintable(says(errno)));
+            std::fprintf(stderr, "pixanta-measure: cannot read the list: %s\n", qPrintable(why));
             std::lock_guard lock(m_meeting.m);
             m_readFailed = true;
             return;
         }
         if (n == 0) break;
-        for (ssize_t i = 0; i < n; ++i) {
+        for (qint64 i = 0; i < n; ++i) {
             if (buf[i] != end) {
                 line.append(buf[i]);
             } else if (!pass()) {

@@ -5,12 +5,13 @@
 
 #include "cli/Options.h"
 
+#include <QFile>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <set>
-#include <sys/types.h>
 #include <thread>
 #include <utility>
 
@@ -32,9 +33,10 @@ class Feed {
     Feed(const Feed&) = delete;
     Feed& operator=(const Feed&) = delete;
 
-    bool listFailed() const { return m_listFd < 0 && !m_o.filesFrom.isEmpty(); }
-    bool readFailed() const;   // the list could not be read to its end
-    bool foundNothing() const; // a folder named held no picture
+    bool listFailed() const { return !m_list.isOpen() && !m_o.filesFrom.isEmpty(); }
+    QString listFault() const { return m_listFault; } // why it could not be opened
+    bool readFailed() const;                          // the list could not be read to its end
+    bool foundNothing() const;                        // a folder named held no picture
 
     // With meeting.m held: the next name, if one has arrived; ended() once none will.
     std::optional<Entry> take();
@@ -48,10 +50,10 @@ class Feed {
 
     const Options& m_o;
     Meeting& m_meeting;
-    int m_listFd = -1;
-    bool m_ownsList = false;
+    QFile m_list;
+    QString m_listFault;
     std::deque<Entry> m_names; // bounded: the producer waits when it is full
     bool m_ended = false, m_stop = false, m_readFailed = false, m_foundNothing = false;
-    std::set<std::pair<dev_t, ino_t>> m_walked; // the folders of the current walk
+    std::set<QByteArray> m_walked; // the folders of the current walk, by identity
     std::thread m_thread;
 };

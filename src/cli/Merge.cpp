@@ -411,7 +411,7 @@ int runMerge(const QByteArrayList& args, Output& out) {
             if (a.startsWith('-') && a != "-")
                 return refuse(QStringLiteral("takes only the outputs to merge, not %1")
                                   .arg(QString::fromLocal8Bit(a)));
-            files << QString::fromLocal8Bit(a);
+            files << QFile::decodeName(a);
         }
     if (files.isEmpty()) return refuse(QStringLiteral("no output given"));
     try {

@@ -364,15 +364,15 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
             } else if (arg == QLatin1String("--regions")) {
                 QByteArray name;
                 if (!takeRaw(&name)) return bad(QStringLiteral("--regions needs a FILE"));
-                QFile f(QString::fromLocal8Bit(name));
+                QFile f(QFile::decodeName(name));
                 if (!f.open(QIODevice::ReadOnly))
                     return bad(QStringLiteral("--regions: cannot read %1: %2")
-                                   .arg(QString::fromLocal8Bit(name), f.errorString()));
+                                   .arg(QFile::decodeName(name), f.errorString()));
                 QString why;
                 const auto read = parseRegionFile(f.read(64 << 20), &why);
                 if (!read)
                     return bad(
-                        QStringLiteral("--regions: %1: %2").arg(QString::fromLocal8Bit(name), why));
+                        QStringLiteral("--regions: %1: %2").arg(QFile::decodeName(name), why));
                 o.regions.insert(o.regions.end(), read->begin(), read->end());
             } else if (arg == QLatin1String("--grid")) {
                 if (!take(&v) || !(o.grid = parseGrid(v)))
@@ -403,8 +403,7 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
             } else if (arg == QLatin1String("--sheet")) {
                 if (!takeRaw(&o.sheetFile) || o.sheetFile.isEmpty())
                     return bad(QStringLiteral("--sheet needs a FILE"));
-                const QString suffix =
-                    QFileInfo(QString::fromLocal8Bit(o.sheetFile)).suffix().toLower();
+                const QString suffix = QFileInfo(QFile::decodeName(o.sheetFile)).suffix().toLower();
                 if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg") &&
                     suffix != QLatin1String("png"))
                     return bad(QStringLiteral("--sheet: the FILE ends in .jpg or .png"));
@@ -467,7 +466,7 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
     QString file = QStringLiteral("recipe");
     if (given.contains(QLatin1String("recipe"))) {
         if (recipeName.isEmpty()) return fail(QStringLiteral("--recipe needs a FILE"));
-        file = QString::fromLocal8Bit(recipeName);
+        file = QFile::decodeName(recipeName);
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("--recipe: cannot read %1: %2").arg(file, f.errorString()));

@@ -1,26 +1,18 @@
 #include "cli/Output.h"
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
+#include "core/Platform.h"
+
+Output::Output() {
+    platform::openOutput(m_out);
+}
 
 bool Output::write(const QByteArray& line) {
     if (failed()) return false;
-    const char* p = line.constData();
-    qsizetype left = line.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_fd, p, size_t(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            m_errno = n < 0 ? errno : EIO;
-            return false;
-        }
-        p += n;
-        left -= n;
+    if (!m_out.isOpen()) {
+        m_reason = QStringLiteral("standard output is closed");
+        return false;
     }
-    return true;
-}
-
-QString Output::reason() const {
-    return QString::fromLocal8Bit(std::strerror(m_errno));
+    if (platform::writeAll(m_out, line.constData(), line.size(), &m_reason)) return true;
+    if (m_reason.isEmpty()) m_reason = QStringLiteral("write failed");
+    return false;
 }

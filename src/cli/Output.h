@@ -3,20 +3,23 @@
 // descriptor or a reader that has gone away ends the run instead of losing rows.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 class Output {
   public:
-    explicit Output(int fd) : m_fd(fd) {}
+    Output(); // standard output
+    // False when standard output is closed: nothing can be written.
+    bool isOpen() const { return m_out.isOpen(); }
 
     // Writes the whole line (its newline included); false, and nothing more is
     // written, from the first write that fails.
     bool write(const QByteArray& line);
-    bool failed() const { return m_errno != 0; }
+    bool failed() const { return !m_reason.isEmpty(); }
     // Why the write failed, for the message on standard error.
-    QString reason() const;
+    QString reason() const { return m_reason; }
 
   private:
-    int m_fd;
-    int m_errno = 0;
+    QFile m_out;
+    QString m_reason;
 };

@@ -4,25 +4,23 @@
 #include "cli/Merge.h"
 #include "cli/Options.h"
 #include "cli/Output.h"
+#include "core/Platform.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
     // A closed standard output is found before anything else can take its number.
-    if (::fcntl(STDOUT_FILENO, F_GETFD) < 0) {
+    Output out;
+    if (!out.isOpen()) {
         std::fputs("pixanta-measure: cannot write the output: standard output is closed\n", stderr);
         return 3;
     }
-    QByteArrayList args; // as given: names need not be UTF-8
-    for (int i = 1; i < argc; ++i) args << QByteArray(argv[i]);
+    const QByteArrayList args = platform::arguments(argc, argv); // names need not be UTF-8
     if (args.contains("--merge")) {
         const QCoreApplication app(argc, argv);
-        Output out(STDOUT_FILENO);
         return runMerge(args, out);
     }
     QString error;
@@ -49,7 +47,6 @@ int main(int argc, char** argv) {
                      qPrintable(error));
         return 2;
     }
-    Output out(STDOUT_FILENO);
     bool written = true;
     if (options->help) written = out.write(usageText().toUtf8());
     if (options->version) written = out.write("pixanta-measure " PIXANTA_VERSION "\n");
@@ -61,6 +58,6 @@ int main(int argc, char** argv) {
         return 3;
     }
     if (options->help || options->version || options->printRecipe) return 0;
-    const bool progress = options->progress.value_or(isatty(STDERR_FILENO) != 0);
+    const bool progress = options->progress.value_or(platform::errorIsTerminal());
     return runBatch(*options, out, progress);
 }

@@ -1,15 +1,12 @@
 #include "core/BigImage.h"
 
-#include <utility>
+#include "core/Platform.h"
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
+#include <utility>
 
 namespace {
 constexpr qsizetype kHuge = qsizetype(2) << 20;
 
-#ifdef __linux__
 struct Mapping {
     void* at;
     size_t size;
@@ -19,7 +16,7 @@ struct Spare {
     bool keep = false;
     Mapping kept{nullptr, 0};
     ~Spare() {
-        if (kept.at) munmap(kept.at, kept.size);
+        if (kept.at) platform::unmapPages(kept.at, kept.size);
     }
 };
 thread_local Spare t_spare;
@@ -28,17 +25,15 @@ void unmap(void* info) {
     if (t_spare.keep && !t_spare.kept.at) {
         t_spare.kept = *m; // the next picture of this thread may have it
     } else {
-        munmap(m->at, m->size);
+        platform::unmapPages(m->at, m->size);
     }
     delete m;
 }
-#endif
 
 QImage mapped(int width, int height, QImage::Format format, bool fresh) {
     QImage probe(1, 1, format); // the depth of a pixel in this format
     const qsizetype stride = ((qsizetype(width) * probe.depth() + 31) / 32) * 4;
     const qsizetype bytes = stride * height;
-#ifdef __linux__
     if (width > 0 && height > 0 && bytes >= 4 * kHuge) {
         auto size = size_t((bytes + kHuge - 1) / kHuge * kHuge);
         Mapping& kept = t_spare.kept;
@@ -47,14 +42,10 @@ QImage mapped(int width, int height, QImage::Format format, bool fresh) {
             return QImage(static_cast<uchar*>(m.at), width, height, stride, format, unmap,
                           new Mapping(m));
         }
-        void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (at != MAP_FAILED) {
-            madvise(at, size, MADV_HUGEPAGE);
+        if (void* at = platform::mapPages(size))
             return QImage(static_cast<uchar*>(at), width, height, stride, format, unmap,
                           new Mapping{at, size});
-        }
     }
-#endif
     return {};
 }
 } // namespace
@@ -73,7 +64,5 @@ QImage zeroedImage(int width, int height, QImage::Format format) {
 }
 
 void keepPictureMemory() {
-#ifdef __linux__
     t_spare.keep = true;
-#endif
 }

@@ -266,12 +266,12 @@ std::optional<Units> unitsOf(const OpenTiff& t) {
 // The file read by position through a handle of each thread's own, so that
 // several can read at once.
 struct At {
-    int fd = -1;
+    QFile* file = nullptr;
     qint64 pos = 0, size = 0;
 };
 tmsize_t readAt(thandle_t h, void* into, tmsize_t n) {
     auto* a = static_cast<At*>(h);
-    const qint64 got = platformReadAt(a->fd, static_cast<char*>(into), qint64(n), a->pos);
+    const qint64 got = platform::readAt(*a->file, static_cast<char*>(into), qint64(n), a->pos);
     if (got > 0) a->pos += got;
     return tmsize_t(std::max<qint64>(got, 0));
 }
@@ -429,7 +429,7 @@ bool streamTiff(QFile& file, const Bands& how, const std::function<void(int, int
         std::min({qint64(how.threads), qint64(taken), pixels >> 22, kStreamBytes / unitBytes}), 1,
         256));
     begin(int(first.width), int(first.height), workers);
-    const At file0{int(file.handle()), 0, file.size()};
+    const At file0{&file, 0, file.size()};
     first.tif.reset();
 
     std::atomic<uint32_t> next{0};

@@ -33,7 +33,7 @@ QString japaneseReason(const QString& why) {
 // The record a scan of the file in the window would leave, as Ctrl+C copies it.
 ScanRecord recordOf(const FileResult& r, const Options& o, std::pair<int, int> sliders) {
     ScanRecord s;
-    s.source = QFileInfo(QString::fromLocal8Bit(r.path)).fileName();
+    s.source = QFileInfo(QFile::decodeName(r.path)).fileName();
     s.width = r.width, s.height = r.height;
     s.channel = o.channel;
     std::tie(s.kara, s.made) = sliders; // with a rule, its first quantity's levels
@@ -142,11 +142,11 @@ void frm1::folderRowsArrived() {
             }
         } else {
             QStringList cells(columns);
-            cells[0] = QFileInfo(QString::fromLocal8Bit(r.path)).fileName();
+            cells[0] = QFileInfo(QFile::decodeName(r.path)).fileName();
             cells[columns - 1] = japaneseReason(r.error);
             rows << cells;
         }
-        results->addRows(rows, QString::fromLocal8Bit(r.path));
+        results->addRows(rows, QFile::decodeName(r.path));
     }
     results->setDone(folderDone);
     if (!finished) return;
