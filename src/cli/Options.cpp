@@ -296,26 +296,16 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
             } else if (arg == QLatin1String("-j") || arg == QLatin1String("--jobs")) {
                 if (!take(&v) || !number(v, 1, 1024, &o.jobs))
                     return bad(QStringLiteral("--jobs needs a whole number from 1 to 1024"));
-            } else if (arg == QLatin1String("--shard")) {
+            } else if (arg == QLatin1String("--shard") || arg == QLatin1String("--tiles")) {
                 const QRegularExpression re(QStringLiteral("^(\\d+)/(\\d+)$"));
-                if (!take(&v)) return bad(QStringLiteral("--shard needs K/N"));
+                if (!take(&v)) return bad(QStringLiteral("%1 needs K/N").arg(arg));
                 const auto m = re.match(v);
                 int k = 0, n = 0;
                 if (!m.hasMatch() || !number(m.captured(2), 1, 1 << 30, &n) ||
                     !number(m.captured(1), 1, n, &k))
-                    return bad(QStringLiteral("--shard: '%1' is not K/N with 1 <= K <= N").arg(v));
-                o.shardIndex = k - 1;
-                o.shardCount = n;
-            } else if (arg == QLatin1String("--tiles")) {
-                const QRegularExpression re(QStringLiteral("^(\\d+)/(\\d+)$"));
-                if (!take(&v)) return bad(QStringLiteral("--tiles needs K/N"));
-                const auto m = re.match(v);
-                int k = 0, n = 0;
-                if (!m.hasMatch() || !number(m.captured(2), 1, 1 << 30, &n) ||
-                    !number(m.captured(1), 1, n, &k))
-                    return bad(QStringLiteral("--tiles: '%1' is not K/N with 1 <= K <= N").arg(v));
-                o.tileIndex = k - 1;
-                o.tileCount = n;
+                    return bad(QStringLiteral("%1: '%2' is not K/N with 1 <= K <= N").arg(arg, v));
+                (arg == QLatin1String("--shard") ? o.shardIndex : o.tileIndex) = k - 1;
+                (arg == QLatin1String("--shard") ? o.shardCount : o.tileCount) = n;
             } else if (arg == QLatin1String("--rule")) {
                 if (!take(&v)) return bad(QStringLiteral("--rule needs a name"));
                 const auto preset = Rule::preset(v);

@@ -45,6 +45,25 @@ QByteArrayList arguments(int argc, char** argv) {
     return out;
 }
 
+namespace {
+// Opens the file by the system's own means once it is known to be a regular
+// file: nullptr, or why not.
+const char* openRegular(const QByteArray& path, QFile& file);
+bool fail(QString* why, const char* reason) {
+    if (why) *why = QString::fromLatin1(reason);
+    return false;
+}
+} // namespace
+
+bool openFile(const QByteArray& path, QFile& file, QString* why) {
+    const Status s = statusOf(path);
+    if (s.kind == Kind::Missing) return fail(why, "no such file");
+    if (s.kind == Kind::Unreadable) return fail(why, "cannot be read");
+    if (s.kind != Kind::File) return fail(why, "not a file");
+    const char* fault = openRegular(path, file);
+    return !fault || fail(why, fault);
+}
+
 #ifdef PIXANTA_POSIX
 
 namespace {
@@ -63,26 +82,21 @@ Status statusOf(const QByteArray& path) {
     return {S_ISREG(st.st_mode) ? Kind::File : Kind::Other, id};
 }
 
-bool openFile(const QByteArray& path, QFile& file, QString* why) {
-    auto fail = [why](const char* reason) {
-        if (why) *why = QString::fromLatin1(reason);
-        return false;
-    };
-    const Status s = statusOf(path);
-    if (s.kind == Kind::Missing) return fail("no such file");
-    if (s.kind == Kind::Unreadable) return fail("cannot be read");
-    if (s.kind != Kind::File) return fail("not a file");
-    // Opened without waiting: a FIFO swapped in since would block a plain open.
+namespace {
+// Opened without waiting: a FIFO swapped in since it was looked at would block a
+// plain open, and is refused.
+const char* openRegular(const QByteArray& path, QFile& file) {
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail("cannot be read");
+    if (fd < 0) return "cannot be read";
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return fail("not a file"); // swapped since it was looked at
+        return "not a file"; // swapped since it was looked at
     }
-    return true;
+    return nullptr;
 }
+} // namespace
 
 QByteArray head(const QByteArray& path, int n) {
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -209,17 +223,12 @@ Status statusOf(const QByteArray& path) {
     return {info.isFile() ? Kind::File : Kind::Other, id};
 }
 
-bool openFile(const QByteArray& path, QFile& file, QString* why) {
-    auto fail = [why](const char* reason) {
-        if (why) *why = QString::fromLatin1(reason);
-        return false;
-    };
-    const Status s = statusOf(path);
-    if (s.kind == Kind::Missing) return fail("no such file");
-    if (s.kind != Kind::File) return fail("not a file");
+namespace {
+const char* openRegular(const QByteArray& path, QFile& file) {
     file.setFileName(named(path));
-    return file.open(QIODevice::ReadOnly) || fail("cannot be read");
+    return file.open(QIODevice::ReadOnly) ? nullptr : "cannot be read";
 }
+} // namespace
 
 QByteArray head(const QByteArray& path, int n) {
     QFile f(named(path));
