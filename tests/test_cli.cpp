@@ -200,6 +200,14 @@ class TestCli : public QObject {
         QTest::newRow("BigTIFF tiles of 32, Canopeo")
             << QStringList{"--rule", "canopeo", "--rect", "0,33,301,95"} << 0
             << QStringList{"-define", "tiff:tile-geometry=32x32", "TIFF64:"};
+        QTest::newRow("PNG, 16 bits of RGB, made 8 to the nearest")
+            << QStringList{"--channel", "green", "--range", "40-190", "--histogram=256"} << 0
+            << QStringList{"-depth", "16",      "-evaluate",        "multiply",
+                           "0.77",   "-define", "png:color-type=2", "PNG:"};
+        QTest::newRow("PNG, 16 bits of grey, a grid")
+            << QStringList{"--grid", "2x2", "--histogram=256"} << 0
+            << QStringList{"-depth",      "16",   "-evaluate", "multiply",         "0.61",
+                           "-colorspace", "Gray", "-define",   "png:color-type=0", "PNG:"};
         QTest::newRow("PNG, RGB, a no-data colour")
             << QStringList{"--nodata", "70,70,254", "--range", "0-200"} << 0
             << QStringList{"-define", "png:color-type=2", "PNG:"};

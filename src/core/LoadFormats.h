@@ -53,7 +53,7 @@ bool tiffBands(QFile& file, int* orientation);
 bool streamTiff(QFile& file, const Bands& how, const std::function<void(int, int, int)>& begin,
                 const std::function<void(const QImage&, QPoint, int)>& band, QString* why);
 
-// Whether a PNG is read row by row (8 bits a sample, not interlaced, transparency
+// Whether a PNG is read row by row (8 bits a sample or 16 opaque, not interlaced, transparency
 // only in a palette, no EXIF); the rest is read whole by Qt. Leaves the file there.
 bool pngBands(QFile& file);
 // Its rows band by band, as Qt's reader would give them (ARGB32 with alpha); a

@@ -1,13 +1,15 @@
 // A PNG read row by row with libpng, for pictures counted band by band. Only the
 // layouts whose pixels are plainly those of Qt's whole-picture reading are taken:
-// 8 bits a sample, not interlaced, transparency only in a palette, no EXIF; the
-// rest is read whole by Qt.
+// 8 bits a sample (16 where opaque), not interlaced, transparency only in a
+// palette, no EXIF; the rest is read whole by Qt.
 
 #include "core/LoadFormats.h"
 #include "core/Picture.h"
 
+#include <QRgba64>
 #include <csetjmp>
 #include <png.h>
+#include <vector>
 
 namespace picture::detail {
 namespace {
@@ -33,7 +35,8 @@ struct Job {
     png_infop info = nullptr;
     Reader reader;
     QImage band;
-    QString why; // empty when the layout is only left to Qt
+    std::vector<quint16> samples; // a row of 16-bit samples
+    QString why;                  // empty when the layout is only left to Qt
     ~Job() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
@@ -63,22 +66,28 @@ bool run(Job& job, QFile& file, int rows, const std::function<void(int, int)>* b
     const bool plain = colour == PNG_COLOR_TYPE_RGB || colour == PNG_COLOR_TYPE_RGB_ALPHA ||
                        colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA ||
                        colour == PNG_COLOR_TYPE_PALETTE;
-    if (depth != 8 || interlace != PNG_INTERLACE_NONE || !plain || turned || w == 0 || h == 0 ||
-        (transparent && colour != PNG_COLOR_TYPE_PALETTE))
+    // 16 bits a sample only where they are opaque: Qt makes 8 of them to the nearest.
+    const bool wide = depth == 16 && !transparent &&
+                      (colour == PNG_COLOR_TYPE_RGB || colour == PNG_COLOR_TYPE_GRAY);
+    if ((depth != 8 && !wide) || interlace != PNG_INTERLACE_NONE || !plain || turned || w == 0 ||
+        h == 0 || (transparent && colour != PNG_COLOR_TYPE_PALETTE))
         return false;
     const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) || transparent;
-    // Every layout to B, G, R, A bytes: an RGB32 or ARGB32 row on this byte order.
+    // Every layout to B, G, R, A samples: an RGB32 or ARGB32 row on this byte order,
+    // or 16-bit ones, to be made 8.
     if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(job.png);
     if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(job.png);
     if (transparent) png_set_tRNS_to_alpha(job.png);
-    if (!alpha) png_set_filler(job.png, 0xFF, PNG_FILLER_AFTER);
+    if (!alpha) png_set_filler(job.png, wide ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
     png_set_bgr(job.png);
+    if (wide && Q_BYTE_ORDER == Q_LITTLE_ENDIAN) png_set_swap(job.png); // to the host's order
     png_read_update_info(job.png, job.info);
-    if (png_get_rowbytes(job.png, job.info) != size_t(w) * 4) return false;
+    if (png_get_rowbytes(job.png, job.info) != size_t(w) * (wide ? 8 : 4)) return false;
     if (!band) return true; // the header was all that was asked
     (*begin)(int(w), int(h));
     const int n = std::max(1, std::min(rows, int(h)));
+    if (wide) job.samples.resize(size_t(w) * 4);
     job.band = QImage(int(w), n, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (job.band.isNull()) {
         job.why = QStringLiteral("no memory for the picture");
@@ -86,7 +95,17 @@ bool run(Job& job, QFile& file, int rows, const std::function<void(int, int)>* b
     }
     for (int y = 0; y < int(h); y += n) {
         const int m = std::min(n, int(h) - y);
-        for (int k = 0; k < m; ++k) png_read_row(job.png, job.band.scanLine(k), nullptr);
+        for (int k = 0; k < m; ++k) {
+            if (!wide) {
+                png_read_row(job.png, job.band.scanLine(k), nullptr);
+                continue;
+            }
+            png_read_row(job.png, reinterpret_cast<png_bytep>(job.samples.data()), nullptr);
+            auto* out = reinterpret_cast<QRgb*>(job.band.scanLine(k));
+            const quint16* in = job.samples.data();
+            for (png_uint_32 x = 0; x < w; ++x, in += 4)
+                out[x] = QRgba64::fromRgba64(in[2], in[1], in[0], 0xFFFF).toArgb32();
+        }
         if (m != n) job.band = job.band.copy(0, 0, int(w), m);
         (*band)(job.band, QPoint(0, y));
     }

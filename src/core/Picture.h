@@ -32,7 +32,7 @@ std::optional<QImage> read(QFile& file, QString* why = nullptr);
 // Pictures counted as they are decoded, band by band, never held whole (the
 // command line's way for the files it need not keep). For a file this can read so
 // (a JPEG; a TIFF in strips or tiles, BigTIFF too, but 16-bit grey; a PNG of 8
-// bits a sample, not interlaced, transparent only in a palette), its
+// bits a sample or 16 opaque, not interlaced, transparent only in a palette), its
 // orientation tag (1 to 8; the bands are the rows as stored); none for the
 // others. Leaves the file where it was.
 std::optional<int> streamOrientation(QFile& file);
