@@ -173,66 +173,55 @@ class PartFile {
 };
 
 // What each column is: a count summed over the tiles, one worked out from the
-// sums, or one every part must agree on.
+// sums, one every part must agree on, or a part's own.
 struct Columns {
-    qsizetype path = -1, region = -1, error = -1, part = -1, settings = -1, scale = -1, unit = -1;
-    std::vector<qsizetype> summed;
+    enum class Role { Agreed, Summed, Worked, Own };
+    std::vector<Role> role;
+    qsizetype path = -1, region = -1, error = -1, settings = -1, scale = -1, unit = -1;
     struct Share {
-        qsizetype ratio = -1, percent = -1, count = -1, total = -1;
+        qsizetype at, count, total;
+        bool percent; // else the ratio
     };
     std::vector<Share> shares;
     std::vector<std::pair<qsizetype, qsizetype>> areas; // area column, its count column
     QStringList kept;                                   // the columns written
 
-    explicit Columns(const QStringList& names) {
+    explicit Columns(const QStringList& names) : role(size_t(names.size()), Role::Agreed) {
         static const QRegularExpression summable(QStringLiteral(
             "^(count|total|novalue)(_\\d+)?$|^region_pixels$|^nodata$|^bin_\\d+(_\\d+)?$|^d\\d+$"));
         static const QRegularExpression derived(QStringLiteral("^(ratio|percent|area)(_\\d+)?$"));
+        // total_area is the last set's total's, as the rows write it
+        qsizetype lastTotal = -1;
+        for (qsizetype k = 0; k < names.size(); ++k)
+            if (names[k].startsWith(QLatin1String("total")) &&
+                names[k] != QLatin1String("total_area"))
+                lastTotal = k;
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QString& n = names[i];
+            Role& r = role[size_t(i)];
             if (n == QLatin1String("path")) path = i;
             if (n == QLatin1String("region")) region = i;
             if (n == QLatin1String("error")) error = i;
             if (n == QLatin1String("scale")) scale = i;
             if (n == QLatin1String("area_unit")) unit = i;
-            if (n == QLatin1String("part")) part = i;
-            if (n == QLatin1String("settings")) settings = i;
-            if (summable.match(n).hasMatch()) summed.push_back(i);
-            const auto d = derived.match(n);
-            if (d.hasMatch()) {
-                const QString s = d.captured(2);
-                const qsizetype count = names.indexOf(QStringLiteral("count") + s);
-                const qsizetype total = names.indexOf(QStringLiteral("total") + s);
+            if (n == QLatin1String("part")) r = Role::Own;
+            if (n == QLatin1String("settings")) settings = i, r = Role::Own;
+            if (summable.match(n).hasMatch()) r = Role::Summed;
+            if (const auto d = derived.match(n); d.hasMatch()) {
+                const QString set = d.captured(2);
+                const qsizetype count = names.indexOf(QStringLiteral("count") + set);
                 if (d.captured(1) == QLatin1String("area"))
                     areas.emplace_back(i, count);
                 else
-                    shares.push_back({d.captured(1) == QLatin1String("ratio") ? i : -1,
-                                      d.captured(1) == QLatin1String("percent") ? i : -1, count,
-                                      total});
+                    shares.push_back({i, count, names.indexOf(QStringLiteral("total") + set),
+                                      d.captured(1) == QLatin1String("percent")});
+                r = Role::Worked;
             }
-            if (n == QLatin1String("total_area")) {
-                // the last set's total, as the rows write it
-                qsizetype last = -1;
-                for (qsizetype k = 0; k < names.size(); ++k)
-                    if (names[k].startsWith(QLatin1String("total")) &&
-                        names[k] != QLatin1String("total_area"))
-                        last = k;
-                areas.emplace_back(i, last);
-            }
-            if (i != part && i != settings) kept << n;
+            if (n == QLatin1String("total_area"))
+                areas.emplace_back(i, lastTotal), r = Role::Worked;
+            if (r != Role::Own) kept << n;
         }
         if (path < 0 || error < 0) throw Refused{QStringLiteral("no path or error column")};
-    }
-
-    bool derivedAt(qsizetype i) const {
-        for (const Share& s : shares)
-            if (s.ratio == i || s.percent == i) return true;
-        for (const auto& a : areas)
-            if (a.first == i) return true;
-        return false;
-    }
-    bool summedAt(qsizetype i) const {
-        return std::find(summed.begin(), summed.end(), i) != summed.end();
     }
 };
 
@@ -299,7 +288,7 @@ class Merger {
         if (!r[m_cols.error].isEmpty()) m_failed = true;
         QStringList kept;
         for (qsizetype i = 0; i < r.size(); ++i)
-            if (i != m_cols.part && i != m_cols.settings) kept << r[i];
+            if (m_cols.role[size_t(i)] != Columns::Role::Own) kept << r[i];
         write(rowLine(m_cols.kept, kept, m_parts.front()->format));
     }
 
@@ -363,8 +352,9 @@ class Merger {
             if (!r[m_cols.error].isEmpty()) return r; // the region's own fault
         QStringList out = rows.front();
         for (qsizetype i = 0; i < out.size(); ++i) {
-            if (i == m_cols.part || i == m_cols.settings || m_cols.derivedAt(i)) continue;
-            if (m_cols.summedAt(i)) {
+            const Columns::Role role = m_cols.role[size_t(i)];
+            if (role == Columns::Role::Own || role == Columns::Role::Worked) continue;
+            if (role == Columns::Role::Summed) {
                 std::uint64_t n = 0;
                 for (const QStringList& r : rows) {
                     bool ok = false;
@@ -383,8 +373,9 @@ class Merger {
         auto number = [&](qsizetype i) { return i >= 0 ? out[i].toDouble() : 0.0; };
         for (const Columns::Share& s : m_cols.shares) {
             const double kazu = number(s.count), ten = number(s.total);
-            if (s.ratio >= 0) out[s.ratio] = ten > 0 ? ratioDigits(kazu, ten) : QString();
-            if (s.percent >= 0) out[s.percent] = ten > 0 ? percentText(kazu, ten) : QString();
+            out[s.at] = ten <= 0    ? QString()
+                        : s.percent ? percentText(kazu, ten)
+                                    : ratioDigits(kazu, ten);
         }
         if (!m_cols.areas.empty() && !out[m_cols.scale].isEmpty()) {
             const std::optional<PixelScale> scale = parseScale(out[m_cols.scale]);

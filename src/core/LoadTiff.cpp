@@ -417,10 +417,9 @@ bool streamTiff(QFile& file, const Bands& how, const std::function<void(int, int
     const uint32_t taken = units->count > uint32_t(how.part)
                                ? (units->count - uint32_t(how.part) - 1) / uint32_t(parts) + 1
                                : 0;
-    // As many threads as the pictures' size pays for and the memory bound allows:
+    // As many threads as the picture's size pays for and the memory bound allows:
     // a unit's samples (and libtiff's own copy of them, as stored) and a pass of
-    // 8-bit pixels, or libtiff's RGBA of the unit,
-    // converted and shown over white.
+    // 8-bit pixels, or libtiff's RGBA of the unit, converted and shown over white.
     const qint64 unitPixels = qint64(units->across) * units->down;
     const qint64 unitBytes =
         first.plain8() ? unitPixels * first.samples * 2 + kPassPixels * 8 : unitPixels * 12;
