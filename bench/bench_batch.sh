@@ -2,8 +2,8 @@
 # pixanta-measure against decoding alone: djpeg started by `xargs -P N` on the same
 # files and cores (the decode bound), interleaved round by round, for 12 MP and
 # 2 MP photos, with the kernel time per file of each; one 12 MP file from process
-# start to its row against djpeg's time for it; and numpy + PIL on every core with
-# the same counts.
+# start to its row against djpeg's time for it, and start-up alone; and numpy + PIL
+# on every core with the same counts.
 # Usage: bench/bench_batch.sh [build-dir] [jobs]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -65,6 +65,14 @@ for round in 1 2 3; do
   printf 'one 12 MP file, round %s: pixanta-measure %.1f ms, djpeg %.1f ms: %.2fx\n' "$round" \
     "$(echo "1000 * ($t1 - $t0)" | bc)" "$(echo "1000 * ($t2 - $t1)" | bc)" \
     "$(echo "scale=4; ($t1 - $t0) / ($t2 - $t1)" | bc)"
+done
+
+# Start-up alone: 20 starts that read no picture, each program's, interleaved.
+for round in 1 2 3; do
+  t0=$(now); for i in $(seq 20); do "$build/pixanta-measure" --version >/dev/null; done; t1=$(now)
+  for i in $(seq 20); do djpeg -version 2>/dev/null; done; t2=$(now)
+  printf 'start-up, round %s: pixanta-measure --version %.1f ms, djpeg -version %.1f ms\n' "$round" \
+    "$(echo "50 * ($t1 - $t0)" | bc)" "$(echo "50 * ($t2 - $t1)" | bc)"
 done
 
 # numpy + PIL on every core, and the same counts.
