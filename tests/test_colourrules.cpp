@@ -156,6 +156,11 @@ class TestColourRules : public QObject {
         QVERIFY(!w->colourRule);
         QCOMPARE(w->windowTitle(), QStringLiteral("Pixanta"));
         QCOMPARE(w->picSen->toolTip(), QStringLiteral("下のバーで濃度範囲を設定"));
+        // The rule's levels mean nothing to a channel: its full range again.
+        QCOMPARE(std::pair(w->hscl1[0]->Value(), w->hscl1[1]->Value()), std::pair(0, 255));
+        QCOMPARE(std::pair(int(w->kara), int(w->made)), std::pair(0, 255));
+        w->hscl1[1]->assignValue(60);
+        w->hscl1[0]->assignValue(39);
         w->cmdScan_Click();
         double greens = 0; // green densities 39 to 60 in the picture: none
         for (QRgb c : {qRgb(40, 120, 30), qRgb(120, 90, 60), qRgb(0, 0, 0), qRgb(95, 100, 10),

@@ -18,7 +18,7 @@ namespace {
 
 // Answers the next modal message box and tells what it showed.
 struct MessageWatch {
-    QString text, title;
+    QString text, title, info;
     int icon = -1;
     int buttons = 0;
     int shown = 0;
@@ -26,6 +26,7 @@ struct MessageWatch {
         QTimer::singleShot(0, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 text = box->text(), title = box->windowTitle(), icon = int(box->icon());
+                info = box->informativeText();
                 buttons = int(box->standardButtons());
                 ++shown;
                 box->accept();
@@ -144,7 +145,10 @@ class TestImageOps : public QObject {
         QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}), QList<int>({0, 0, 0, 0}));
         QCOMPARE(countPixels(w->picGraph->ScreenLook(), qRgb(255, 255, 255)),
                  w->picGraph->ScreenLook().width() * w->picGraph->ScreenLook().height());
-        QCOMPARE(watch.shown, 0); // no message
+        // The picture shown stays, and a message says so and why.
+        QTRY_COMPARE(watch.shown, 1);
+        QCOMPARE(watch.text, QStringLiteral("bad.jpg を開けません。前の画像のままです。"));
+        QVERIFY(!watch.info.isEmpty());
         // The counts of the last scan survive: a press on the graph prints them again.
         QCOMPARE(w->ten, ten);
         QCOMPARE(w->kazu, kazu);
@@ -529,7 +533,8 @@ class TestImageOps : public QObject {
         QCOMPARE(countPixels(w->picGraph->ScreenLook(), qRgb(255, 255, 255)),
                  w->picGraph->ScreenLook().width() * w->picGraph->ScreenLook().height());
         QTRY_COMPARE(QApplication::focusWidget(), w->cmdScan);
-        QCOMPARE(watch.shown, 0);
+        QTRY_COMPARE(watch.shown, opens ? 0 : 1); // what is refused is said
+        if (!opens) QCOMPARE(watch.info, QStringLiteral("画像ではありません"));
         // The help texts are about the built-in pictures: a picture dropped in hides them.
         for (auto* t : w->txt1) QCOMPARE(t->isVisible(), !opens);
     }
@@ -560,13 +565,16 @@ class TestImageOps : public QObject {
         MessageWatch watch;
         watch.arm();
         w->openArguments(args);
+        // A file named that cannot be opened is said to be so, with its reason.
+        const auto boxes = w->findChildren<QMessageBox*>();
+        QCOMPARE(boxes.size(), arguments.isEmpty() || !shown.isEmpty() ? 0 : 1);
+        for (QMessageBox* b : boxes) delete b;
         const QImage want = shown == "p" ? p : shown == "q" ? q : before;
         QCOMPARE(w->picMain->Image(), want);
         QCOMPARE(w->picSub1->Image(), want);
         if (!arguments.isEmpty())
             QCOMPARE(w->lblPath->text(), dir.filePath(QFileInfo(arguments.first()).fileName()));
         for (auto* t : w->txt1) QCOMPARE(t->isVisible(), shown.isEmpty());
-        QCOMPARE(watch.shown, 0);
     }
 
     // Opening a file hides the help texts, the pork's after 「戻」 too; a refused

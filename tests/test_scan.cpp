@@ -628,8 +628,8 @@ class TestScan : public QObject {
         w->ReadPixel();
         QCOMPARE(QColor::fromRgb(toQRgb(w->picIro->BackColor())).rgb(), pic.pixel(m0));
 
-        // A pen press takes the bare look as the undo copy; the stroke hides the
-        // marks under it and leaves the others.
+        // A pen press takes the bare look as the undo copy; the stroke changes what
+        // the marks counted, so they go.
         RealMouse m{w->picMain};
         w->opt2[4]->setChecked(true); // black
         w->hscl2->assignValue(5);
@@ -642,14 +642,8 @@ class TestScan : public QObject {
         w->hscl2->assignValue(0);
         const QImage stroked = w->picMain->Image();
         QCOMPARE(stroked.pixel(m0), qRgb(0, 0, 0));
-        QCOMPARE(w->picMain->ScreenLook(), [&] {
-            QImage want = marked(stroked, 1, 100, 200);
-            for (int y = m0.y() - 3; y <= m0.y() + 3; ++y)
-                for (int x = m0.x() - 3; x <= m0.x() + 3; ++x)
-                    if (stroked.pixel(x, y) != pic.pixel(x, y))
-                        want.setPixel(x, y, stroked.pixel(x, y));
-            return want;
-        }());
+        QVERIFY(!w->picMain->hasMarks());
+        QCOMPARE(w->picMain->ScreenLook(), stroked);
 
         // A zoom resamples the bare look and clears the marks.
         QVERIFY(w->zoomBy(0.5));

@@ -110,8 +110,18 @@ class TestSoak : public QObject {
                                                    cancel = pick(0, 5) == 0](const CommonDialog&) {
                     return cancel ? QStringList() : QStringList{f.path};
                 };
+                const QImage before = w->picMain->Picture();
                 w->cmdHiraku_Click();
                 last = QStringLiteral("open %1").arg(QFileInfo(f.path).fileName());
+                // A refusal says so, once; a picture taken, or a cancel, says nothing.
+                const auto boxes = w->findChildren<QMessageBox*>();
+                QVERIFY2(boxes.size() <= 1, qPrintable(fail(i, "one message")));
+                if (!boxes.isEmpty()) {
+                    QVERIFY2(w->picMain->Picture() == before, qPrintable(fail(i, "refused")));
+                    QVERIFY2(!boxes.front()->informativeText().isEmpty(),
+                             qPrintable(fail(i, "the reason")));
+                    delete boxes.front();
+                }
             } else if (kind < 88) {
                 w->txt1_Click(pick(0, 3));
                 last = QStringLiteral("help text");

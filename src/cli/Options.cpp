@@ -71,7 +71,9 @@ QString usageText() {
         "                       each, from one decode; a quantity's set ends with\n"
         "                       novalue, the pixels where it has no value\n"
         "  --rule NAME          a preset rule: canopeo (R/G < 0.95 and B/G < 0.95\n"
-        "                       and ExG > 20) or a quantity's name (its graph range)\n"
+        "                       and ExG > 20), exg-otsu (--channel ExG --auto otsu:\n"
+        "                       ExG cut for each picture) or a quantity's name (its\n"
+        "                       graph range)\n"
         "  --where COND         a condition, all of which must hold: 'Q < v',\n"
         "                       'Q <= v', 'Q > v', 'Q >= v' or 'lo <= Q <= hi'; repeat\n"
         "                       or join with 'and'; with --rule, added to it. Rows\n"
@@ -310,7 +312,8 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
                 if (!take(&v)) return bad(QStringLiteral("--rule needs a name"));
                 const auto preset = Rule::preset(v);
                 if (!preset)
-                    return bad(QStringLiteral("--rule: '%1' is not canopeo or a quantity").arg(v));
+                    return bad(QStringLiteral("--rule: '%1' is not canopeo, exg-otsu or a quantity")
+                                   .arg(v));
                 presetRule = *preset;
             } else if (arg == QLatin1String("--where")) {
                 if (!take(&v)) return bad(QStringLiteral("--where needs a condition"));
@@ -339,6 +342,10 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
                 QString why;
                 if (!take(&v)) return bad(QStringLiteral("--reference needs a rule"));
                 const auto preset = Rule::preset(v);
+                if (preset && preset->otsuEach)
+                    return bad(QStringLiteral("--reference: '%1' cuts each picture; a reference "
+                                              "needs fixed conditions")
+                                   .arg(v));
                 o.reference = preset ? preset : Rule::parse(v, &why);
                 if (!o.reference) return bad(QStringLiteral("--reference: %1").arg(why));
             } else if (arg == QLatin1String("--reference-area")) {
@@ -481,6 +488,17 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
     measured.regions = o.regions;
     o.recipe = measured;
     o.digest = recipeDigest(measured);
+    // A quantity cut for each picture: --channel Q --auto otsu, by its preset's name.
+    if (presetRule && presetRule->otsuEach) {
+        if (!where.conditions.empty() || o.quantity || channelGiven ||
+            o.autoCut != Options::Auto::None)
+            return fail(QStringLiteral("--rule exg-otsu is ExG cut by Otsu's method for each "
+                                       "picture; it takes no --where, --channel or --auto"));
+        o.quantity = presetRule->conditions.front().q;
+        o.autoCut = Options::Auto::Otsu;
+        o.pooled = false;
+        presetRule.reset();
+    }
     // A rule: a preset's conditions, then those of each --where.
     if (presetRule || !where.conditions.empty()) {
         Rule rule = presetRule.value_or(Rule{});

@@ -1,6 +1,7 @@
 #pragma once
 // What one scan measured, as it ran, and the tables it is copied out as.
 
+#include "core/Quantity.h"
 #include "core/Scale.h"
 #include "core/Tally.h"
 
@@ -27,8 +28,9 @@ struct ScanRecord {
         std::uint64_t noValue = 0;
     };
     std::vector<RegionRow> regions;
-    std::optional<PictureScale> scaled; // with a scale: the one this picture had
-    AreaUnit areaUnit{"m2", "m²", 1.0}; // and the unit its areas are written in
+    std::optional<PictureScale> scaled;   // with a scale: the one this picture had
+    AreaUnit areaUnit{"m2", "m²", 1.0};   // and the unit its areas are written in
+    std::optional<Quantity> ruleQuantity; // with a rule: what kara and made are levels of
 };
 
 // The ratio as the printout writes it, without its sign: "0.163726".

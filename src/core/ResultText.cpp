@@ -62,6 +62,17 @@ QString binSpan(int bin) {
     return QStringLiteral("%1～%2").arg(5 * bin).arg(5 * bin + 4);
 }
 
+namespace {
+// A range's end as the row gives it: a density, or with a rule where the
+// quantity's level starts (the upper end where the level after it starts, so
+// that the range reads lower <= value < upper).
+QString rangeEnd(const ScanRecord& r, int level, bool upper) {
+    if (!r.rule.isEmpty() && r.ruleQuantity)
+        return levelStartText(*r.ruleQuantity, upper ? level + 1 : level);
+    return QString::number(level);
+}
+} // namespace
+
 QString resultTable(const ScanRecord& r) {
     const QString rect = r.rect ? QStringLiteral("%1,%2,%3,%4")
                                       .arg(r.rect->left())
@@ -79,8 +90,8 @@ QString resultTable(const ScanRecord& r) {
                              QString::number(r.width),
                              QString::number(r.height),
                              QString::fromUtf8(channelName(r.channel)),
-                             QString::number(r.kara),
-                             QString::number(r.made),
+                             rangeEnd(r, r.kara, false),
+                             rangeEnd(r, r.made, true),
                              rect,
                              QString::number(r.kazu, 'f', 0),
                              QString::number(r.ten, 'f', 0),

@@ -160,7 +160,7 @@ std::optional<Rule> Rule::parse(const QString& text, QString* error) {
 }
 
 QStringList Rule::presetNames() {
-    QStringList names = {QStringLiteral("canopeo")};
+    QStringList names = {QStringLiteral("canopeo"), QStringLiteral("exg-otsu")};
     for (const QuantityInfo& i : quantities()) names << QLatin1String(i.name);
     return names;
 }
@@ -170,6 +170,14 @@ std::optional<Rule> Rule::preset(const QString& name) {
         // Canopeo's published default for green canopy.
         auto rule = parse(QStringLiteral("R/G < 0.95 and B/G < 0.95 and ExG > 20"), nullptr);
         rule->name = QStringLiteral("Canopeo");
+        return rule;
+    }
+    if (name.compare(QLatin1String("exg-otsu"), Qt::CaseInsensitive) == 0 ||
+        name == QStringLiteral("ExG（大津）")) {
+        // Leaf cover where Canopeo's fixed ratios miss sunlit yellow-green leaves.
+        auto rule = preset(QStringLiteral("ExG"));
+        rule->name = QStringLiteral("ExG（大津）");
+        rule->otsuEach = true;
         return rule;
     }
     const auto q = quantityNamed(name);

@@ -37,12 +37,16 @@ struct Condition {
 struct Rule {
     QString name; // a preset's name; empty for one the user wrote
     std::vector<Condition> conditions;
+    // Its one quantity is cut anew for each picture by Otsu's method and counted
+    // from the cut to the top, as --auto otsu does.
+    bool otsuEach = false;
 
     // "R/G < 0.95 and B/G < 0.95 and ExG > 20"
     QString text() const;
     // Conditions joined by "and"; on a fault, nullopt and a message naming the part.
     static std::optional<Rule> parse(const QString& text, QString* error);
-    // "canopeo", or a quantity's name for that quantity over its range.
+    // "canopeo", "exg-otsu" (ExG cut per picture), or a quantity's name for that
+    // quantity over its range.
     static std::optional<Rule> preset(const QString& name);
     static QStringList presetNames();
 };

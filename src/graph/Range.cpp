@@ -6,12 +6,17 @@
 
 #include <cmath>
 
-void frm1::DrawRange() {
-    picGraph->Cls();
+void frm1::drawRangeMarks() {
     picGraph->setForeColor(0x808080);
     picGraph->setDrawWidth(1);
     picGraph->Line(kara + 22, 0, kara + 22, 10000);
     picGraph->Line(made + 22, 0, made + 22, 10000);
+}
+
+void frm1::DrawRange() {
+    picGraph->Cls();
+    barsShown = false;
+    drawRangeMarks();
     picSen->Cls();
     picSen->setCurrentX(60);
     picSen->setCurrentY(0);
@@ -63,6 +68,7 @@ void frm1::picGraph_MouseMove(int, int, float X, float) {
 
 void frm1::picGraph_MouseDown(int, int, float, float) {
     picGraph->Cls();
+    barsShown = false;
     PrintResult();
 }
 

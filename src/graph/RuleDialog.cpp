@@ -15,7 +15,8 @@ RuleDialog::RuleDialog(QWidget* parent, const std::optional<Rule>& current) : QD
     presets = new QListWidget(this);
     for (const QString& name : Rule::presetNames()) {
         const Rule r = *Rule::preset(name);
-        presets->addItem(QStringLiteral("%1：%2").arg(r.name, r.text()));
+        presets->addItem(r.otsuEach ? QStringLiteral("%1：画像ごとに大津の推奨値から上").arg(r.name)
+                                    : QStringLiteral("%1：%2").arg(r.name, r.text()));
     }
     layout->addWidget(presets);
     layout->addWidget(
@@ -36,7 +37,7 @@ RuleDialog::RuleDialog(QWidget* parent, const std::optional<Rule>& current) : QD
     if (current) { // the rule in use, with its preset's name
         text->setText(current->text());
         textEdited();
-        if (m_rule) m_rule->name = current->name;
+        if (m_rule) m_rule->name = current->name, m_rule->otsuEach = current->otsuEach;
     } else {
         presets->setCurrentRow(0);
     }
@@ -52,7 +53,7 @@ void RuleDialog::presetChosen() {
     const Rule r = *Rule::preset(Rule::presetNames()[row]);
     text->setText(r.text());
     textEdited();
-    if (m_rule) m_rule->name = r.name;
+    if (m_rule) m_rule->name = r.name, m_rule->otsuEach = r.otsuEach;
 }
 
 void RuleDialog::textEdited() {

@@ -1,6 +1,7 @@
 // Opening a picture file into the work area and the undo copy.
 
 #include "core/Picture.h"
+#include "measure/Reasons.h"
 #include "window/frm1.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ void frm1::cmdHiraku_Click() {
     const bool chosen = CommonDialog1.ShowOpen(this);
     if (chosen && isRecipeName(CommonDialog1.FileName)) // a bad recipe changes nothing
         Xf = corners[0], Yf = corners[1], Xn = corners[2], Yn = corners[3];
-    openChosen(chosen);
+    openChosen(chosen, false); // a name typed that names no file is passed over
 }
 
 void frm1::openDropped(const QStringList& paths) {
@@ -50,7 +51,7 @@ void frm1::openArguments(const QStringList& arguments) {
 }
 
 // The steps after the choice: the path is shown, the picture read and shown.
-void frm1::openChosen(bool chosen) {
+void frm1::openChosen(bool chosen, bool sayMissing) {
     lblPath->setCaption(CommonDialog1.FileName);
     // A cancel loads nothing. The file is decoded once, and the one picture goes
     // into both boxes; a file that cannot be read leaves both as they were.
@@ -58,15 +59,23 @@ void frm1::openChosen(bool chosen) {
         if (!applyRecipe(lblPath->text())) return; // said; nothing changed
     } else if (chosen) {
         picMain->dropSpare(); // freed before the file is read, not after
-        if (const auto picture = picture::load(lblPath->text()); picture && !picture->isNull()) {
+        QString why;
+        if (const auto picture = picture::load(lblPath->text(), &why);
+            picture && !picture->isNull()) {
             picMain->setPicture(*picture);
-            view->reset(); // a new picture is shown at 100 %
+            view->reset(); // a new picture is shown at 100 %, or fitted in a fitted series
             picSub1->setPicture(picMain->Picture());
             mainSource = QFileInfo(lblPath->text()).fileName();
             pictureReplaced({}, false);
             hideHelpTexts(); // they are about the built-in pictures
+        } else if (sayMissing || why != QLatin1String("no such file")) {
+            // The picture shown stays: say so, or it would pass for the one asked for.
+            say(QStringLiteral("%1 を開けません。前の画像のままです。")
+                    .arg(QFileInfo(lblPath->text()).fileName()),
+                japaneseReason(why.isEmpty() ? QStringLiteral("not a picture") : why));
         }
     }
     picGraph->Cls();
+    barsShown = false;
     cmdScan->setFocus();
 }

@@ -17,18 +17,14 @@ bool frm1::zoomBy(double f) {
     if (zoomed.isNull()) return false; // no memory for it
     stretchNearest(look, look.rect(), zoomed, zoomed.rect());
     // Only a zoom that succeeded touches anything.
-    const bool fitted = view->fitted();
     const QSize before = look.size();
     clearSelection();
     picSub1->setPicture(zoomed);
     picMain->setPicture(zoomed);
     pictureReplaced(before, true);
     regionsResampled(before, zoomed.size());
-    // The resampled picture is shown at 100 %, or fitted again where it was fitted.
-    if (fitted)
-        view->fit();
-    else
-        view->reset();
+    // The resampled picture is shown at 100 %, or fitted again after Ctrl+9.
+    view->reset();
     return true;
 }
 

@@ -43,6 +43,7 @@ void frm1::showScaleDialog() {
         break;
     case ScaleDialog::Outcome::Set:
         scaleSet = dialog.source();
+        resampledBy = 1; // set for the picture shown
         break;
     case ScaleDialog::Outcome::Cancelled:
         return;
@@ -75,7 +76,7 @@ void frm1::showAreas() {
     } else if (!s) {
         lines << QStringLiteral("スキャンすると") << QStringLiteral("面積を表示します");
         if (scaleSet->given)
-            lines << QStringLiteral("縮尺 ") + scaleShort(*scaleSet->given);
+            lines << QStringLiteral("縮尺 ") + scaleShort(*pictureScaleSource().given);
         else
             lines << QStringLiteral("縮尺は基準物から");
     } else if (s->fault != ScaleFault::None) {
@@ -98,6 +99,12 @@ void frm1::showAreas() {
     }
 }
 
+ScaleSource frm1::pictureScaleSource() const {
+    ScaleSource s = *scaleSet;
+    if (s.given) s.given->pixelsPerUnit *= resampledBy;
+    return s;
+}
+
 QString frm1::scaleShort(const PixelScale& s) {
     return QStringLiteral("%1 px/%2").arg(fourDigits(s.pixelsPerUnit), QLatin1String(s.unit.name));
 }
@@ -105,7 +112,7 @@ QString frm1::scaleShort(const PixelScale& s) {
 // At the end of a scan: this picture's scale, and its reference framed.
 void frm1::scaleScanned(const std::optional<QRect>& rect) {
     if (!scaleSet || !lastScan) return;
-    const PictureScale here = scaleOfPicture(picMain->Image(), *scaleSet, rect);
+    const PictureScale here = scaleOfPicture(picMain->Image(), pictureScaleSource(), rect);
     lastScan->scaled = here;
     lastScan->areaUnit = areaUnitOf(*scaleSet);
     areasShown = true;
@@ -122,12 +129,20 @@ void frm1::scaleScanned(const std::optional<QRect>& rect) {
 // its real size: a given scale follows it, so that the total area stays.
 void frm1::pictureReplaced(QSize before, bool resampled) {
     picMain->clearGuides();
+    if (!cutNote.isEmpty()) { // a cut suggested for the picture that was shown
+        cutNote.clear();
+        showRuleCaption();
+    }
     areasShown = false; // the graph's printout goes too
     const QSize after = picMain->Image().size();
-    if (resampled && scaleSet && scaleSet->given && !before.isEmpty() && !after.isEmpty())
-        scaleSet->given->pixelsPerUnit *= std::sqrt(double(after.width()) * after.height() /
-                                                    (double(before.width()) * before.height()));
+    // The series keeps the scale as it was set; only this picture's follows.
+    if (!resampled)
+        resampledBy = 1;
+    else if (!before.isEmpty() && !after.isEmpty())
+        resampledBy *= std::sqrt(double(after.width()) * after.height() /
+                                 (double(before.width()) * before.height()));
     showAreas();
+    probeUnderPointer();
 }
 
 // ---- the line of known length: the next drag on the work area, any button.
@@ -142,7 +157,7 @@ void frm1::endMeasuringLine() {
     if (!measuringLine) return;
     measuringLine = false;
     lineFrom.reset();
-    picMain->setMousePointer(0);
+    picMain->setMousePointer(2); // the work area's own cross again
     picMain->clearGuides();
     showAreas();
 }

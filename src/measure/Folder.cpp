@@ -4,6 +4,7 @@
 
 #include "core/Record.h"
 #include "measure/FolderRun.h"
+#include "measure/Reasons.h"
 #include "window/ResultsWindow.h"
 #include "window/frm1.h"
 
@@ -14,21 +15,6 @@
 #include <QTimer>
 
 namespace {
-
-QString japaneseReason(const QString& why) {
-    static const QHash<QString, QString> words = {
-        {QStringLiteral("no such file"), QStringLiteral("ファイルがありません")},
-        {QStringLiteral("not a file"), QStringLiteral("ファイルではありません")},
-        {QStringLiteral("cannot be read"), QStringLiteral("読めません")},
-        {QStringLiteral("not a picture"), QStringLiteral("画像ではありません")},
-        {QStringLiteral("cut off"), QStringLiteral("途中で切れています")},
-        {QStringLiteral("empty file"), QStringLiteral("空のファイルです")},
-        {QStringLiteral("picture too large"), QStringLiteral("画像が大きすぎます")},
-        {QStringLiteral("no memory for the picture"), QStringLiteral("メモリが足りません")},
-        {QStringLiteral("the region holds no pixel of the picture"),
-         QStringLiteral("領域に画像の画素がありません")}};
-    return words.value(why, QStringLiteral("読めません（%1）").arg(why));
-}
 
 // The record a scan of the file in the window would leave, as Ctrl+C copies it.
 ScanRecord recordOf(const FileResult& r, const Options& o, std::pair<int, int> sliders) {
@@ -49,12 +35,30 @@ ScanRecord recordOf(const FileResult& r, const Options& o, std::pair<int, int> s
         const Folded f = fold(hist, s.kara, s.made);
         return std::tuple(f.kazu, f.ten, std::uint64_t(0));
     };
-    if (o.rule) s.rule = o.rule->text();
-    if (r.regions.empty()) std::tie(s.kazu, s.ten, s.noValue) = counts(r.hist, r.rules);
-    s.hist = r.hist;
-    for (const RegionCount& g : r.regions) {
-        const auto [kazu, ten, none] = counts(g.hist, g.rules);
-        s.regions.push_back({g.name, kazu, ten, none});
+    if (o.rule) s.rule = o.rule->text(), s.ruleQuantity = o.rule->conditions.front().q;
+    if (o.quantity && o.autoCut != Options::Auto::None) { // a quantity cut for each picture
+        const int cut = r.cut ? r.cut->level : 256;
+        s.ruleQuantity = *o.quantity;
+        s.rule = Rule{{},
+                      {{*o.quantity,
+                        Condition::Op::GreaterEq,
+                        *Decimal::parse(levelStartText(*o.quantity, cut)),
+                        {}}},
+                      false}
+                     .text();
+        s.kara = std::min(cut, 255), s.made = 255;
+        s.hist = r.hist;
+        for (int l = 0; l < 256; ++l) {
+            s.ten += double(r.hist[size_t(l)]);
+            if (l >= cut) s.kazu += double(r.hist[size_t(l)]);
+        }
+    } else {
+        if (r.regions.empty()) std::tie(s.kazu, s.ten, s.noValue) = counts(r.hist, r.rules);
+        s.hist = r.hist;
+        for (const RegionCount& g : r.regions) {
+            const auto [kazu, ten, none] = counts(g.hist, g.rules);
+            s.regions.push_back({g.name, kazu, ten, none});
+        }
     }
     if (o.areas()) {
         s.scaled = PictureScale{r.scale, r.reference, r.fault, false};

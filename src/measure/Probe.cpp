@@ -25,3 +25,13 @@ void frm1::ReadPixel() {
     // -1 is no colour: the swatch keeps the one it has.
     if (a >= 0) picIro->setBackColor(a);
 }
+
+// The readouts as laid out: no pixel is described.
+void frm1::clearProbe() {
+    lbl1[0]->setText(QString());
+    lbl1[1]->setText(QStringLiteral("R="));
+    lbl1[2]->setText(QStringLiteral("G="));
+    lbl1[3]->setText(QStringLiteral("B="));
+    lbl2->setText(QStringLiteral("X=     Y="));
+    picIro->setBackColor(0x00FFFFFF);
+}

@@ -102,6 +102,8 @@ std::optional<WindowSettings> readSettings(const Recipe& r, QString* why) {
             QString reason;
             reference = Rule::preset(v) ? Rule::preset(v) : Rule::parse(v, &reason);
             if (!reference) return fail(s, QStringLiteral("「%1」が読めません").arg(v));
+            if (reference->otsuEach)
+                return fail(s, QStringLiteral("基準物には決まった条件が要ります"));
             referenceText = v;
         } else if (k == QLatin1String("area-unit")) {
             if (!(unit = areaUnitNamed(v)))
@@ -126,6 +128,8 @@ std::optional<WindowSettings> readSettings(const Recipe& r, QString* why) {
         Rule rule = preset.value_or(Rule{});
         rule.conditions.insert(rule.conditions.end(), where.conditions.begin(),
                                where.conditions.end());
+        if (rule.otsuEach && !where.conditions.empty())
+            return whole(QStringLiteral("exg-otsu は画像ごとに切るので where は使えません"));
         if (!where.conditions.empty()) rule.name.clear();
         if (r.find(QStringLiteral("channel")) || r.find(QStringLiteral("range")))
             return whole(QStringLiteral("色の規則と channel、range は一緒に使えません"));
@@ -176,7 +180,9 @@ std::optional<WindowSettings> readSettings(const Recipe& r, QString* why) {
 
 Recipe frm1::windowRecipe() const {
     Recipe r;
-    if (colourRule) {
+    if (colourRule && colourRule->otsuEach) {
+        r.add(QStringLiteral("rule"), QStringLiteral("exg-otsu"));
+    } else if (colourRule) {
         const auto preset = Rule::preset(colourRule->name);
         if (!ruleBySliders && preset && preset->text() == colourRule->text())
             r.add(QStringLiteral("rule"),
@@ -239,13 +245,9 @@ bool frm1::applyRecipe(const QString& path) {
         if (m.hasMatch()) why = QStringLiteral("%1 行目：%2").arg(m.captured(1), m.captured(2));
     }
     if (!w) {
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixanta"),
-                                    QStringLiteral("レシピ %1 を読めません。設定は変えていません。")
-                                        .arg(QFileInfo(path).fileName()),
-                                    QMessageBox::Ok, this);
-        box->setInformativeText(why);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        say(QStringLiteral("レシピ %1 を読めません。設定は変えていません。")
+                .arg(QFileInfo(path).fileName()),
+            why);
         return false;
     }
     if (w->rule) {

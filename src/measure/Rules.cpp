@@ -44,6 +44,7 @@ void frm1::setColourRule(Rule rule) {
     colourRule = rule;
     ruleBySliders = false;
     cutNote.clear();
+    picMain->clearMarks(); // they were another rule's
     ruleTable.reset();
     ruleLevels = LevelTable::compile(first.q);
     // No option is on while a rule counts.
@@ -65,6 +66,10 @@ void frm1::endColourRule() {
     ruleTable.reset();
     ruleLevels.reset();
     cutNote.clear();
+    picMain->clearMarks();
+    // The channel's own full range: the rule's levels mean nothing to it.
+    hscl1[0]->assignValue(0);
+    hscl1[1]->assignValue(255);
     picSen->setToolTip(QStringLiteral("下のバーで濃度範囲を設定"));
     showRuleCaption();
     DrawRange();
@@ -82,6 +87,10 @@ void frm1::showRuleCaption() {
 }
 
 void frm1::rangeMoved() {
+    if (!cutNote.isEmpty()) { // the suggestion no longer stands
+        cutNote.clear();
+        showRuleCaption();
+    }
     if (!colourRule) return;
     ruleBySliders = true; // the first condition is now the sliders' levels
     ruleTable.reset();
@@ -127,16 +136,38 @@ Histogram256 frm1::scanRule(Long x0, Long y0, Long w, Long h) {
 }
 
 // Otsu's cut of the last scan's histogram (the channel's densities or the rule's
-// first quantity): the range from the cut to the top.
+// one quantity): the range from the cut to the top, as pixanta-measure's --auto
+// cuts. A rule of several conditions has no one histogram to cut.
 void frm1::suggestCut() {
     if (!lastScan) return;
+    if (colourRule && colourRule->conditions.size() > 1) {
+        say(QStringLiteral("大津の推奨値は一つの量にしか出せません。"),
+            QStringLiteral("この規則には条件が %1 つあります。チャンネルか、条件が一つの規則を"
+                           "選んでください。")
+                .arg(colourRule->conditions.size()));
+        return;
+    }
     const auto cut = otsuCut(lastScan->hist);
     if (!cut) return;
+    setCut(cut->level);
+}
+
+void frm1::setCut(int level) {
     hscl1[0]->assignValue(0);
     hscl1[1]->assignValue(255);
-    hscl1[0]->assignValue(cut->level);
-    const QString at = colourRule ? levelStartText(colourRule->conditions.front().q, cut->level)
-                                  : QString::number(cut->level);
+    hscl1[0]->assignValue(level);
+    const QString at = colourRule ? levelStartText(colourRule->conditions.front().q, level)
+                                  : QString::number(level);
     cutNote = QStringLiteral("（大津の推奨値 %1）").arg(at);
     showRuleCaption();
+}
+
+// A rule cut for each picture: Otsu's cut of the area about to be scanned, set
+// on the sliders before the scan counts.
+void frm1::cutForScan(const std::optional<QRect>& area) {
+    if (!colourRule || !colourRule->otsuEach) return;
+    if (!ruleLevels) ruleLevels = LevelTable::compile(colourRule->conditions.front().q);
+    std::uint64_t none = 0;
+    const auto cut = otsuCut(levelHistogram(picMain->Image(), *ruleLevels, area, &none));
+    setCut(cut ? cut->level : 0);
 }

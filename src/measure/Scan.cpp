@@ -4,10 +4,55 @@
 #include "core/Tally.h"
 #include "window/frm1.h"
 
+#include <algorithm>
+#include <cmath>
+
 void frm1::drawBars() {
     const double baseline = CInt(picGraph->ScaleHeight() - 10);
+    if (!barsFitted) {
+        for (int i = 0; i <= 51; ++i)
+            picGraph->Line(5 * i + 22, baseline, 5 * i + 22, baseline - dosu[size_t(i)]);
+        return;
+    }
+    // The tallest bar fits: 1/k of a unit a pixel, k whole. Bars shrink as k grows,
+    // so each frame is drawn afresh over the range marks.
+    const Long most = *std::max_element(dosu.begin(), dosu.end());
+    const Long k = std::max<Long>(1, (most + Long(baseline) - 1) / Long(baseline));
+    const BoxColour bars = picGraph->ForeColor();
+    picGraph->Cls();
+    drawRangeMarks();
+    picGraph->setForeColor(bars);
     for (int i = 0; i <= 51; ++i)
-        picGraph->Line(5 * i + 22, baseline, 5 * i + 22, baseline - dosu[size_t(i)]);
+        picGraph->Line(5 * i + 22, baseline, 5 * i + 22,
+                       baseline - std::ceil(double(dosu[size_t(i)]) / double(k)));
+    picGraph->setForeColor(0);
+    picGraph->setFontSize(8);
+    picGraph->setCurrentX(160);
+    picGraph->setCurrentY(0);
+    picGraph->Print(QStringLiteral("倍率 1/%1").arg(k));
+    picGraph->setForeColor(bars);
+}
+
+// Ctrl+G: the bars between one unit a pixel and the tallest fitting the graph;
+// the graph shown is drawn again at the other scale.
+void frm1::toggleBarScale() {
+    barsFitted = !barsFitted;
+    if (!barsShown) return;
+    DrawRange();
+    picGraph->setAutoRedraw(false);
+    picGraph->setDrawWidth(1);
+    picGraph->setForeColor(barColour());
+    drawBars();
+    PrintResult();
+    picGraph->setAutoRedraw(true);
+    barsShown = true;
+}
+
+BoxColour frm1::barColour() const {
+    if (opt1[1]->Value()) return RGB(255, 0, 0);
+    if (opt1[2]->Value()) return RGB(0, 255, 0);
+    if (opt1[3]->Value()) return RGB(128, 128, 255);
+    return RGB(192, 192, 192);
 }
 
 void frm1::CountPixel() {
@@ -33,14 +78,7 @@ void frm1::cmdScan_Click() {
     DrawRange();
     picGraph->setAutoRedraw(false);
     picGraph->setDrawWidth(1);
-    if (opt1[1]->Value())
-        picGraph->setForeColor(RGB(255, 0, 0));
-    else if (opt1[2]->Value())
-        picGraph->setForeColor(RGB(0, 255, 0));
-    else if (opt1[3]->Value())
-        picGraph->setForeColor(RGB(128, 128, 255));
-    else
-        picGraph->setForeColor(RGB(192, 192, 192));
+    picGraph->setForeColor(barColour());
 
     // Sizes and sums are 32-bit, so no rectangle near the Integer limits can overflow.
     Long w = 0, h = 0;
@@ -66,6 +104,7 @@ void frm1::cmdScan_Click() {
     regionRows.clear();
     const std::optional<QRect> scanned =
         whole ? std::nullopt : std::optional<QRect>(QRect(int(x0), int(y0), int(w), int(h)));
+    cutForScan(scanned); // a rule cut for each picture: its cut, before the count
     const Histogram256 hist = !regions.empty()                     ? scanRegions(scanned)
                               : colourRule                         ? scanRule(x0, y0, w, h)
                               : scanEngine == ScanEngine::PerPixel ? scanPerPixel(x0, y0, w, h)
@@ -87,10 +126,13 @@ void frm1::cmdScan_Click() {
                           colourRule ? ruleNoValue : 0,
                           std::move(regionRows),
                           std::nullopt,
-                          AreaUnit{}};
+                          AreaUnit{},
+                          colourRule ? std::optional<Quantity>(colourRule->conditions.front().q)
+                                     : std::nullopt};
     scaleScanned(lastScan->rect);
     cmdScan->setText(QStringLiteral("スキャン"));
     picGraph->setAutoRedraw(true);
+    barsShown = true;
 }
 
 // What a long scan shows after the given row: the bars as they stand, the

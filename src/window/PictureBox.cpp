@@ -5,6 +5,7 @@
 #include "window/Controls.h"
 #include "window/Plot.h"
 
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -523,7 +524,19 @@ void PictureBox::resizeEvent(QResizeEvent* event) {
     syncImageSize();
 }
 
+void PictureBox::enterEvent(QEnterEvent* event) {
+    m_dragAt = event->position();
+    m_pointerIn = true;
+    QWidget::enterEvent(event);
+}
+
+void PictureBox::leaveEvent(QEvent* event) {
+    m_pointerIn = false;
+    QWidget::leaveEvent(event);
+}
+
 void PictureBox::hideEvent(QHideEvent* event) {
+    m_pointerIn = false;
     m_autoScroll.stop();
     QWidget::hideEvent(event);
 }
@@ -606,6 +619,7 @@ bool PictureBox::pressOffBox(const QMouseEvent* event) {
 
 void PictureBox::mousePressEvent(QMouseEvent* event) {
     event->accept();
+    m_dragButtons = event->buttons();
     if (!pressOffBox(event)) emitMouse(event, buttonCode(event->button()), &PictureBox::MouseDown);
 }
 
@@ -629,6 +643,7 @@ void PictureBox::mouseMoveEvent(QMouseEvent* event) {
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
+    m_dragButtons = event->buttons();
     if (event->buttons() == Qt::NoButton) m_autoScroll.stop();
     if (m_gestureOffBox) {
         if (event->buttons() == Qt::NoButton) m_gestureOffBox = false;

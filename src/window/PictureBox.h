@@ -125,6 +125,14 @@ class PictureBox : public QWidget {
     QPointF scalePoint(QPointF widgetPos) const;
     // Where the pointer last moved over the box, in its scale, as MouseMove said.
     QPointF lastPointer() const { return scalePoint(m_dragAt); }
+    // The box pixel the pointer rests over now, at the view as it is now; none
+    // when the pointer is off the shown inner area or has left the box.
+    std::optional<QPoint> pixelUnderPointer() const;
+    // Where the pointer is, in the widget's coordinates, when it came by no mouse
+    // event of the box's own (a drop).
+    void notePointer(QPointF widgetPos);
+    // A button went down on the box and is not yet let go.
+    bool buttonsHeld() const { return m_dragButtons != Qt::NoButton; }
 
     // GetPixel on the persistent image: 0x00BBGGRR, or -1 outside it.
     BoxColour GetPixel(int x, int y) const;
@@ -181,6 +189,8 @@ class PictureBox : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:
@@ -245,4 +255,5 @@ class PictureBox : public QWidget {
     QTimer m_autoScroll;
     QPointF m_dragAt;
     Qt::MouseButtons m_dragButtons;
+    bool m_pointerIn = false; // the pointer is over the box (it entered, or moved there)
 };

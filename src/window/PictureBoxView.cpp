@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 QSize PictureBox::viewExtent() const {
@@ -88,8 +89,24 @@ void PictureBox::lookChanged(const QRect& box) {
     m_view.lookChanged(box);
 }
 
+std::optional<QPoint> PictureBox::pixelUnderPointer() const {
+    const QSize shown = shownInner();
+    if (!m_pointerIn || !QRectF(kBorder, kBorder, shown.width(), shown.height()).contains(m_dragAt))
+        return std::nullopt;
+    const QPointF at = scalePoint(m_dragAt);
+    const QPoint pixel(int(std::floor(at.x())), int(std::floor(at.y())));
+    if (!QRect(QPoint(0, 0), innerSize()).contains(pixel)) return std::nullopt;
+    return pixel;
+}
+
+void PictureBox::notePointer(QPointF widgetPos) {
+    m_dragAt = widgetPos;
+    m_pointerIn = QRectF(rect()).contains(widgetPos);
+}
+
 void PictureBox::followPointer(QMouseEvent* event) {
     m_dragAt = exactPosition(event);
+    m_pointerIn = QRectF(rect()).contains(m_dragAt);
     m_dragButtons = event->buttons();
     const QSize shown = shownInner(), extent = viewExtent();
     const bool scrollable = extent.width() > shown.width() || extent.height() > shown.height();

@@ -130,22 +130,34 @@ bool gestureUnderWay() {
 } // namespace
 
 void WorkView::zoomIn() {
-    if (!gestureUnderWay()) step(+1, centre());
+    if (gestureUnderWay()) return;
+    m_fitting = false;
+    step(+1, centre());
 }
 
 void WorkView::zoomOut() {
-    if (!gestureUnderWay()) step(-1, centre());
+    if (gestureUnderWay()) return;
+    m_fitting = false;
+    step(-1, centre());
 }
 
 void WorkView::actualSize() {
-    if (!gestureUnderWay()) zoomAt(Scale{}, centre());
+    if (gestureUnderWay()) return;
+    m_fitting = false;
+    zoomAt(Scale{}, centre());
 }
 
 void WorkView::fitByKey() {
-    if (!gestureUnderWay()) fit();
+    if (gestureUnderWay()) return;
+    m_fitting = true;
+    fit();
 }
 
 void WorkView::reset() {
+    if (m_fitting) {
+        m_box->setView(m_box->viewScale(), QPoint(0, 0));
+        return fit();
+    }
     m_box->setView(Scale{}, QPoint(0, 0));
 }
 
@@ -171,11 +183,6 @@ void WorkView::fit() {
     if (const auto s = fitScale()) m_box->setView(*s, QPoint(0, 0));
 }
 
-bool WorkView::fitted() const {
-    const auto s = fitScale();
-    return s && BoxView::normalised(*s) == m_box->viewScale();
-}
-
 bool WorkView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window && event->type() == QEvent::Resize) {
         relayout();
@@ -188,6 +195,7 @@ bool WorkView::eventFilter(QObject* watched, QEvent* event) {
             while (std::abs(m_wheelZoom) >= 120) {
                 const int direction = m_wheelZoom > 0 ? 1 : -1;
                 m_wheelZoom -= 120 * direction;
+                m_fitting = false;
                 step(direction, wheel->position());
             }
         } else {

@@ -21,11 +21,12 @@ class WorkView : public QObject {
     void zoomIn();     // the next step up, about the centre
     void zoomOut();    // the next step down, about the centre
     void actualSize(); // 100 %
-    void fitByKey();   // fit(), from the keyboard
+    void fitByKey();   // fit(), from the keyboard; the pictures after it open fitted too
     void fit();        // the whole picture in the room
-    void reset();      // a new picture: 100 %, from its corner
-    // Whether the view is the one fit() gives for the picture shown.
-    bool fitted() const;
+    // A new picture: 100 %, from its corner; fitted while a series is fitted.
+    void reset();
+    // Whether Ctrl+9 fitted the view and no step or 100 % has come since.
+    bool fitted() const { return m_fitting; }
     // A new scale keeping the box pixel under a point of the box where it is.
     void zoomAt(Scale scale, QPointF boxPos);
 
@@ -58,5 +59,6 @@ class WorkView : public QObject {
     bool m_busy = false;
     QString m_lead;
     void showCaption();
-    int m_wheelZoom = 0; // Ctrl+wheel eighths of a degree not yet used
+    int m_wheelZoom = 0;    // Ctrl+wheel eighths of a degree not yet used
+    bool m_fitting = false; // Ctrl+9 was the last word on the scale
 };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QHelpEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QShortcut>
 #include <QToolTip>
@@ -25,6 +26,7 @@ void frm1::connectEvents() {
     connect(picMain, &PictureBox::MouseDown, this, &frm1::picMain_MouseDown);
     connect(picMain, &PictureBox::MouseMove, this, &frm1::picMain_MouseMove);
     connect(picMain, &PictureBox::MouseUp, this, &frm1::picMain_MouseUp);
+    connect(picMain, &PictureBox::viewChanged, this, &frm1::probeUnderPointer);
     for (auto* h : hscl1) {
         connect(h, &HScrollBar::Change, this, &frm1::hscl1_Change);
         connect(h, &HScrollBar::Scroll, this, &frm1::hscl1_Scroll);
@@ -54,6 +56,7 @@ void frm1::connectEvents() {
     // menu; a channel option ends a rule; Ctrl+T suggests a cut.
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_R), this, &frm1::showRuleDialog);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this, &frm1::suggestCut);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_G), this, &frm1::toggleBarScale);
     for (auto* o : opt1) connect(o, &OptionButton::Click, this, &frm1::endColourRule);
     // Areas in real units: 「縮尺」, and Esc ends the measuring of a line.
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this, &frm1::showScaleDialog);
@@ -118,6 +121,7 @@ void frm1::dropEvent(QDropEvent* event) {
     const QStringList paths = localFiles(event->mimeData());
     if (paths.isEmpty()) return;
     event->acceptProposedAction();
+    picMain->notePointer(picMain->mapFrom(this, event->position()));
     openDropped(paths);
 }
 
@@ -126,4 +130,12 @@ void frm1::clearSelection() {
     Yf = 0;
     Xn = 0;
     Yn = 0;
+}
+
+void frm1::say(const QString& text, const QString& why) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pixanta"), text,
+                                QMessageBox::Ok, this);
+    if (!why.isEmpty()) box->setInformativeText(why);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }

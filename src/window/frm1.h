@@ -100,7 +100,8 @@ class frm1 : public QWidget {
     std::function<void(RuleDialog&)> ruleDialogAnswer; // tests answer the dialog
 
     // ---- beyond the classic window: areas in real units ------------------------
-    std::optional<ScaleSource> scaleSet;                 // none: no area is shown anywhere
+    std::optional<ScaleSource> scaleSet; // none: no area is shown anywhere
+    double resampledBy = 1; // the picture shown, since it was opened: a given scale follows it
     std::unique_ptr<ScaleEntries> scaleEntriesKept;      // the dialog's entries, between openings
     bool areasShown = false;                             // the last scan's, of the picture shown
     bool measuringLine = false;                          // the next drag measures a line
@@ -122,9 +123,12 @@ class frm1 : public QWidget {
     // ---- shared procedures ---------------------------------------------------
     void ReadPixel();
     void DrawRange();
+    void drawRangeMarks(); // the two grey lines of DrawRange
     void CountPixel();
     void PrintResult();
     void SetPen();
+    void clearProbe();        // the readouts describe no pixel
+    void probeUnderPointer(); // after a view change: the pixel under the pointer now
 
     // ---- event handlers --------------------------------------------------------
     void Form_Load();
@@ -147,9 +151,12 @@ class frm1 : public QWidget {
     void cmdRet_Click();
 
     // Beyond the classic window: shortcuts, the graph's tool tip, the typed range.
-    void copyResult();    // Ctrl+C
-    void copyHistogram(); // Ctrl+Shift+C
-    void undoStroke();    // Ctrl+Z, as a Shift+click on the work area
+    void toggleBarScale();   // Ctrl+G
+    bool barsFitted = false; // the tallest bar fits the graph; for the session
+    bool barsShown = false;  // the graph shows a scan's bars
+    void copyResult();       // Ctrl+C
+    void copyHistogram();    // Ctrl+Shift+C
+    void undoStroke();       // Ctrl+Z, as a Shift+click on the work area
     void picSen_DblClick(int Button, int Shift, float X, float Y);
     // A picture file dropped on the window opens as if chosen in the open dialog.
     void openDropped(const QStringList& paths);
@@ -173,11 +180,14 @@ class frm1 : public QWidget {
     void setColourRule(Rule rule);
     void endColourRule(); // a channel option chosen
     void suggestCut();    // Ctrl+T: Otsu's cut of the last scan, to the top
-    void rangeMoved();    // a slider moved: the rule's first quantity follows it
+    void setCut(int level);
+    void cutForScan(const std::optional<QRect>& area);
+    void rangeMoved(); // a slider moved: the rule's first quantity follows it
     void channelMenu(const QPoint& at);
 
     void showScaleDialog(); // Ctrl+K: 「縮尺」
     void showAreas();
+    ScaleSource pictureScaleSource() const; // the series' scale, as the picture shown has it
     void scaleScanned(const std::optional<QRect>& rect);
     void pictureReplaced(QSize before, bool resampled);
     void startMeasuringLine();
@@ -229,13 +239,16 @@ class frm1 : public QWidget {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
+    // A refusal, said in a message box over the window that does not wait for its answer.
+    void say(const QString& text, const QString& why = {});
+
   private:
     void buildLayout();
     void placeAreaLabels();
     void connectEvents();
     void clearSelection();
     void hideHelpTexts(); // all four together
-    void openChosen(bool chosen);
+    void openChosen(bool chosen, bool sayMissing = true);
     Channel selectedChannel() const;
     Histogram256 scanPerPixel(Long x0, Long y0, Long w, Long h);
     Histogram256 scanFast(Long x0, Long y0, Long w, Long h);
@@ -245,6 +258,7 @@ class frm1 : public QWidget {
     void showRuleCaption();
     void showScanFrame(const Histogram256& hist, int row, Long lastX, int markRows);
     void drawBars();
+    BoxColour barColour() const;
 };
 
 // Twips to pixels at 15 twips a pixel, to the nearest pixel.

@@ -24,8 +24,9 @@ void frm1::picMain_MouseDown(int Button, int Shift, float X, float Y) {
     } else if (hutsa <= 0) { // plain press: drawing and rectangle go
         picMain->Cls();
         clearSelection();
-    } else {                // pen press: the current look becomes the undo copy
-        regionLast = false; // Ctrl+Z takes this stroke back, not a region
+    } else {                   // pen press: the current look becomes the undo copy
+        regionLast = false;    // Ctrl+Z takes this stroke back, not a region
+        picMain->clearMarks(); // the stroke changes what they counted
         picSub1->setPicture(picMain->Image());
         Xa = CInt(double(X));
         Ya = CInt(double(Y));
@@ -90,7 +91,22 @@ void frm1::picMain_MouseUp(int, int, float X, float Y) {
 // Ctrl+Z takes the last stroke back exactly as a Shift+click does, the selection
 // cleared included; not in the middle of a gesture.
 void frm1::undoStroke() {
-    if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
+    // In the line's or the regions' mode a press would start a line or a shape.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton || measuringLine || regionMode) return;
     picMain_MouseDown(1, 1, 0, 0);
     picMain_MouseUp(1, 1, 0, 0);
+}
+
+// After the view or the picture changed under a pointer at rest: the probe reads
+// the pixel now under it, as if it had moved there, or the readouts clear. A
+// gesture under way reports its own moves.
+void frm1::probeUnderPointer() {
+    if (QGuiApplication::mouseButtons() != Qt::NoButton || picMain->buttonsHeld()) return;
+    const auto at = picMain->pixelUnderPointer();
+    if (!at) return clearProbe();
+    // Already describing it: nothing moved under the pointer.
+    if (Xm == at->x() && Ym == at->y() && a == picMain->GetPixel(at->x(), at->y()) &&
+        lbl2->text() != QLatin1String("X=     Y="))
+        return;
+    picMain_MouseMove(0, 0, float(at->x()), float(at->y()));
 }

@@ -122,6 +122,7 @@ void frm1::finishShape() {
     if (regionPoints.size() >= 3) {
         regions.push_back({QString(), Shape::ofPolygon(regionPoints), regionExclude});
         regionLast = true;
+        picMain->clearMarks(); // they counted other regions
     }
     regionDraw = RegionDraw::None;
     regionPoints.clear();
@@ -134,8 +135,8 @@ void frm1::toggleRegionMode() {
     regionMode = !regionMode;
     regionDraw = RegionDraw::None;
     regionPoints.clear();
-    picMain->setMousePointer(regionMode ? 2 : 0);
-    showRuleCaption(); // the caption says the mode is on
+    picMain->setMousePointer(2); // the work area's cross, in the mode and after it
+    showRuleCaption();           // the caption says the mode is on
     showRegions();
 }
 
@@ -157,15 +158,19 @@ void frm1::clearRegions() {
     regionDraw = RegionDraw::None;
     regionPoints.clear();
     regionLast = false;
+    picMain->clearMarks();
     showRegions();
 }
 
 void frm1::takeBack() {
-    if (regionLast && !regions.empty() && QGuiApplication::mouseButtons() == Qt::NoButton) {
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
+    if ((regionLast || regionMode) && !regions.empty()) {
         regions.pop_back();
         regionLast = !regions.empty();
+        picMain->clearMarks();
         return showRegions();
     }
+    if (regionMode) return; // nothing to take back; a press here would draw
     undoStroke();
 }
 
