@@ -127,6 +127,40 @@ class TestModelSoak : public QObject {
             };
             return QPoint(one(at.x(), o.x()), one(at.y(), o.y()));
         };
+        // Where the pointer rests, in the box widget's pixels; none once it left the box.
+        std::optional<QPointF> pointer;
+        auto rest = [&](QPointF at) {
+            // Over the box as the window stacks it: not past the window's edge, nor
+            // under a scroll bar or a help text.
+            const QPoint in = w->picMain->mapTo(w.get(), at.toPoint());
+            pointer = w->rect().contains(in) && w->childAt(in) == w->picMain
+                          ? std::optional<QPointF>(at)
+                          : std::nullopt;
+        };
+        // After a view change the readouts name the pixel now under the pointer
+        // and show its colour, or name none when it is off the picture.
+        auto verifyReadout = [&]() -> QString {
+            const QSize shown = w->picMain->shownInner();
+            const bool over =
+                pointer && QRectF(2, 2, shown.width(), shown.height()).contains(*pointer);
+            const QPoint p = over ? boxPixel(*pointer) : QPoint(-1, -1);
+            if (!over || !QRect(QPoint(0, 0), m.look.size()).contains(p))
+                return w->lbl2->text() == QStringLiteral("X=     Y=")
+                           ? QString()
+                           : QStringLiteral("readout %1 off the picture").arg(w->lbl2->text());
+            const Scale s = w->picMain->viewScale();
+            if (s.num < s.den) return {}; // the pixel a reduced view shows there is its own affair
+            if (w->lbl2->text() != QStringLiteral("X=%1  Y=%2").arg(p.x()).arg(p.y()))
+                return QStringLiteral("readout %1 over %2,%3 after a view change (pointer %4,%5)")
+                    .arg(w->lbl2->text())
+                    .arg(p.x())
+                    .arg(p.y())
+                    .arg(pointer->x())
+                    .arg(pointer->y());
+            if ((toQRgb(w->picIro->BackColor()) | 0xFF000000u) != (m.look.pixel(p) | 0xFF000000u))
+                return QStringLiteral("swatch over %1,%2").arg(p.x()).arg(p.y());
+            return {};
+        };
         int screens = 0;
         auto verifyView = [&]() -> QString {
             const Scale s = w->picMain->viewScale();
@@ -167,6 +201,14 @@ class TestModelSoak : public QObject {
             const int kind = pick(0, 99);
             const QSize shown = w->picMain->shownInner();
             bool viewChanged = false;
+            // What the pixel under a resting pointer depends on.
+            auto viewNow = [&] {
+                const Scale sc = w->picMain->viewScale();
+                return std::tuple(sc.num, sc.den, w->picMain->viewOrigin(),
+                                  w->picMain->shownInner(), w->picMain->Picture().cacheKey());
+            };
+            const auto viewBefore = viewNow();
+            bool readoutChecked = false;
             if (kind < 30) { // a view change
                 viewChanged = true;
                 const int which = pick(0, 6);
@@ -209,6 +251,7 @@ class TestModelSoak : public QObject {
                 mouse.move((a + b) / 2);
                 mouse.move(b);
                 mouse.release(b);
+                rest(b);
                 const QImage after = w->picMain->Image();
                 const QPoint pa = boxPixel(a), pb = boxPixel(b);
                 const QRect path = QRect(pa, pb).normalized().adjusted(-6, -6, 6, 6);
@@ -238,6 +281,7 @@ class TestModelSoak : public QObject {
                 mouse.move((a + b) / 2, Qt::ShiftModifier);
                 mouse.move(b, Qt::ShiftModifier);
                 mouse.release(b, Qt::ShiftModifier);
+                rest(b);
                 m.picture = m.look = m.undo;
                 // The corners are the pixels under the press and the last move (a
                 // reduced view may carry one in its last display pixel out to the
@@ -307,15 +351,20 @@ class TestModelSoak : public QObject {
                 // The first brings the pork and keeps the bare picture; later
                 // ones bring back what it replaced.
                 w->cmdRet_Click();
-                // Its help text comes up over the work area; a click puts it away.
-                if (w->txt1[0]->isVisible()) {
-                    RealMouse{w->txt1[0]}.press(QPointF(5, 5));
-                    RealMouse{w->txt1[0]}.release(QPointF(5, 5));
-                }
                 const QImage in = m.kept;
                 if (!m.swapped) m.kept = m.picture;
                 m.swapped = true;
                 m.picture = m.look = m.undo = in;
+                // The readouts follow the new picture before the pointer goes off to
+                // the help text.
+                if (const QString r = verifyReadout(); !r.isEmpty()) QFAIL(qPrintable(failure(r)));
+                readoutChecked = true;
+                // Its help text comes up over the work area; a click puts it away.
+                if (w->txt1[0]->isVisible()) {
+                    RealMouse{w->txt1[0]}.press(QPointF(5, 5));
+                    RealMouse{w->txt1[0]}.release(QPointF(5, 5));
+                    pointer.reset(); // over the help text, off the work area
+                }
                 m.xf = m.yf = m.xn = m.yn = 0;
                 m.overlay = false;
                 did(QStringLiteral("swap"));
@@ -325,6 +374,7 @@ class TestModelSoak : public QObject {
                     shownPoint(pick(0, shown.width() - 1), pick(0, shown.height() - 1));
                 mouse.move(at + QPointF(0.25, 0));
                 mouse.move(at);
+                rest(at);
                 const QPoint p = boxPixel(at);
                 did(QStringLiteral("hover %1,%2").arg(p.x()).arg(p.y()));
                 const Scale s = w->picMain->viewScale();
@@ -340,6 +390,11 @@ class TestModelSoak : public QObject {
                 ++views;
                 const QString wrong = verifyView();
                 if (!wrong.isEmpty()) QFAIL(qPrintable(failure(wrong)));
+                // A step that moved nothing under the pointer leaves the readouts to
+                // what set them last (a stroke, say, which reads no pixel).
+                const QString readout =
+                    readoutChecked || viewNow() == viewBefore ? QString() : verifyReadout();
+                if (!readout.isEmpty()) QFAIL(qPrintable(failure(readout)));
             }
         }
         qInfo("seed %u: %d gestures, %d scans, %d view changes (%d screens compared) in %lld ms",

@@ -105,8 +105,8 @@ void frm1::probeUnderPointer() {
     const auto at = picMain->pixelUnderPointer();
     if (!at) return clearProbe();
     // Already describing it: nothing moved under the pointer.
-    if (Xm == at->x() && Ym == at->y() && a == picMain->GetPixel(at->x(), at->y()) &&
-        lbl2->text() != QLatin1String("X=     Y="))
+    if (lbl2->text() == QStringLiteral("X=%1  Y=%2").arg(at->x()).arg(at->y()) &&
+        a == picMain->GetPixel(at->x(), at->y()))
         return;
     picMain_MouseMove(0, 0, float(at->x()), float(at->y()));
 }
