@@ -1160,8 +1160,16 @@ class TestCli : public QObject {
         QCOMPARE(at(4, "ref_pixels"), QStringLiteral("484")); // 22 x 22: 21 % more
         QVERIFY(std::abs(at(4, "area").toDouble() - 3600.0 * 4 / 484) < 1e-12);
         QCOMPARE(at(5, "error"), QStringLiteral("the reference touches the picture's edge"));
-        QVERIFY(at(5, "area").isEmpty() && at(5, "scale").isEmpty());
         QCOMPARE(at(6, "error"), QStringLiteral("no reference found"));
+        for (int i : {5, 6}) { // the picture's counts stand; only its areas are not known
+            QCOMPARE(QStringList({at(i, "width"), at(i, "height"), at(i, "count"), at(i, "total"),
+                                  at(i, "ratio"), at(i, "percent")}),
+                     QStringList({"200", "100", "3600", "20000", "0.180000", "18.00"}));
+            QVERIFY(at(i, "area").isEmpty() && at(i, "total_area").isEmpty() &&
+                    at(i, "scale").isEmpty());
+        }
+        QCOMPARE(at(5, "ref_pixels"), QStringLiteral("400")); // the one found, cut or not
+        QVERIFY(at(6, "ref_pixels").isEmpty());
         QVERIFY2(r.err.contains(QStringLiteral("ref moved.png: the reference covers 484 pixels")),
                  qPrintable(r.err));
         QCOMPARE(r.err.count(QStringLiteral("the reference covers")), 1);
