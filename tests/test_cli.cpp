@@ -1173,6 +1173,28 @@ class TestCli : public QObject {
         QVERIFY2(r.err.contains(QStringLiteral("ref moved.png: the reference covers 484 pixels")),
                  qPrintable(r.err));
         QCOMPARE(r.err.count(QStringLiteral("the reference covers")), 1);
+        // With regions, each region's row keeps its counts and says the picture's
+        // fault; one outside the picture says both.
+        const QString halves = fixture(QStringLiteral("ref regions.csv"),
+                                       "name,shape\nleft,\"0,0,100,100\"\nright,\"100,0,200,100\"\n"
+                                       "away,\"300,300,400,400\"\n");
+        const Run regional =
+            measure(leaf + ref + QStringList{QStringLiteral("--regions"), halves, none});
+        QCOMPARE(regional.status, 1);
+        const auto byRegion = tableRows(regional.out, ',');
+        QCOMPARE(byRegion.size(), 4);
+        auto cellOf = [&](int row, const char* col) {
+            return byRegion[row][byRegion[0].indexOf(QLatin1String(col))];
+        };
+        QCOMPARE(QStringList({cellOf(1, "count"), cellOf(1, "total"), cellOf(2, "count"),
+                              cellOf(2, "total")}),
+                 QStringList({"0", "10000", "3600", "10000"}));
+        QCOMPARE(cellOf(1, "error"), QStringLiteral("no reference found"));
+        QCOMPARE(cellOf(2, "error"), QStringLiteral("no reference found"));
+        QVERIFY(cellOf(2, "area").isEmpty());
+        QCOMPARE(cellOf(3, "error"),
+                 QStringLiteral("the region holds no pixel of the picture; no reference found"));
+        QVERIFY(cellOf(3, "count").isEmpty());
         // The same rows as JSON lines: each one valid, the texts as strings.
         const Run j = measure(
             leaf + ref + QStringList{QStringLiteral("--format"), QStringLiteral("jsonl"), a, cut});
