@@ -206,7 +206,7 @@ void frm1::warnDriftingReferences(int column) {
                                  .arg(QString::asprintf("%+.1f", 100 * drift->off[i]));
         for (int row = f.row; row < f.row + f.rows; ++row) {
             QTableWidgetItem* item = results->table->item(row, column);
-            item->setText(item->text().isEmpty() ? said : item->text() + kAnd + said);
+            if (item) item->setText(item->text().isEmpty() ? said : item->text() + kAnd + said);
         }
     }
 }

@@ -84,7 +84,6 @@ void ResultsWindow::finish(const QString& text, End end) {
         bar->setRange(0, 1);
         bar->reset();
     } // else the share of the files done, as it stopped
-
     note->setText(text);
     stop->setEnabled(false);
     if (table->rowCount() <= 5000) table->resizeColumnsToContents(); // every text measured once
