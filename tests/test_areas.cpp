@@ -302,21 +302,30 @@ class TestAreas : public QObject {
         QCOMPARE(areaLines(w.get()),
                  QStringList({"面積 36.00 cm²", "総面積 165.0 cm²", "縮尺 20.00 px/cm"}));
 
-        // No reference, or one on the edge: said, never measured.
+        // No reference, or one on the edge: said, never measured; the counts stay,
+        // the reason is the row's エラー (the good rows' is empty).
+        QCOMPARE(column(header, row, "エラー"), QString());
         openPicture(sheet(200, 120, 60, 0, 150), QStringLiteral("none.png"));
         w->cmdScan_Click();
         QCOMPARE(areaLines(w.get()), QStringList({"基準物が見つかりません", "面積は出せません"}));
         row = copiedRow(w.get(), &header);
+        QCOMPARE(column(header, row, "指定色"), QStringLiteral("3600"));
+        QCOMPARE(column(header, row, "総数"), QString::number(200 * 120));
         QCOMPARE(column(header, row, "面積"), QString());
         QCOMPARE(column(header, row, "総面積"), QString());
-        QCOMPARE(column(header, row, "縮尺"), QStringLiteral("基準物が見つかりません"));
+        QCOMPARE(column(header, row, "縮尺"), QString());
+        QCOMPARE(column(header, row, "エラー"), QStringLiteral("基準物が見つかりません"));
+        QCOMPARE(header.last(), QStringLiteral("エラー"));
         QVERIFY(w->picMain->guides().empty());
         openPicture(sheet(200, 120, 60, 20, 180), QStringLiteral("edge.png"));
         w->cmdScan_Click();
         QCOMPARE(areaLines(w.get()), QStringList({"基準物が端に接しています", "面積は出せません"}));
         QCOMPARE(w->picMain->guides().size(), size_t(4)); // the one it found, to be seen
         row = copiedRow(w.get(), &header);
+        QCOMPARE(column(header, row, "指定色"), QStringLiteral("3600"));
         QCOMPARE(column(header, row, "面積"), QString());
+        QCOMPARE(column(header, row, "縮尺"), QString());
+        QCOMPARE(column(header, row, "エラー"), QStringLiteral("基準物が端に接しています"));
     }
 
     // Without a scale nothing shows and nothing changes; clearing it takes all away.

@@ -1160,11 +1160,41 @@ class TestCli : public QObject {
         QCOMPARE(at(4, "ref_pixels"), QStringLiteral("484")); // 22 x 22: 21 % more
         QVERIFY(std::abs(at(4, "area").toDouble() - 3600.0 * 4 / 484) < 1e-12);
         QCOMPARE(at(5, "error"), QStringLiteral("the reference touches the picture's edge"));
-        QVERIFY(at(5, "area").isEmpty() && at(5, "scale").isEmpty());
         QCOMPARE(at(6, "error"), QStringLiteral("no reference found"));
+        for (int i : {5, 6}) { // the picture's counts stand; only its areas are not known
+            QCOMPARE(QStringList({at(i, "width"), at(i, "height"), at(i, "count"), at(i, "total"),
+                                  at(i, "ratio"), at(i, "percent")}),
+                     QStringList({"200", "100", "3600", "20000", "0.180000", "18.00"}));
+            QVERIFY(at(i, "area").isEmpty() && at(i, "total_area").isEmpty() &&
+                    at(i, "scale").isEmpty());
+        }
+        QCOMPARE(at(5, "ref_pixels"), QStringLiteral("400")); // the one found, cut or not
+        QVERIFY(at(6, "ref_pixels").isEmpty());
         QVERIFY2(r.err.contains(QStringLiteral("ref moved.png: the reference covers 484 pixels")),
                  qPrintable(r.err));
         QCOMPARE(r.err.count(QStringLiteral("the reference covers")), 1);
+        // With regions, each region's row keeps its counts and says the picture's
+        // fault; one outside the picture says both.
+        const QString halves = fixture(QStringLiteral("ref regions.csv"),
+                                       "name,shape\nleft,\"0,0,100,100\"\nright,\"100,0,200,100\"\n"
+                                       "away,\"300,300,400,400\"\n");
+        const Run regional =
+            measure(leaf + ref + QStringList{QStringLiteral("--regions"), halves, none});
+        QCOMPARE(regional.status, 1);
+        const auto byRegion = tableRows(regional.out, ',');
+        QCOMPARE(byRegion.size(), 4);
+        auto cellOf = [&](int row, const char* col) {
+            return byRegion[row][byRegion[0].indexOf(QLatin1String(col))];
+        };
+        QCOMPARE(QStringList({cellOf(1, "count"), cellOf(1, "total"), cellOf(2, "count"),
+                              cellOf(2, "total")}),
+                 QStringList({"0", "10000", "3600", "10000"}));
+        QCOMPARE(cellOf(1, "error"), QStringLiteral("no reference found"));
+        QCOMPARE(cellOf(2, "error"), QStringLiteral("no reference found"));
+        QVERIFY(cellOf(2, "area").isEmpty());
+        QCOMPARE(cellOf(3, "error"),
+                 QStringLiteral("the region holds no pixel of the picture; no reference found"));
+        QVERIFY(cellOf(3, "count").isEmpty());
         // The same rows as JSON lines: each one valid, the texts as strings.
         const Run j = measure(
             leaf + ref + QStringList{QStringLiteral("--format"), QStringLiteral("jsonl"), a, cut});

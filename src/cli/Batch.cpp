@@ -159,7 +159,7 @@ QStringList countFields(bool ok, double kazu, double ten) {
 // The row's fields; an empty string is an empty number.
 QStringList fields(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut,
                    const RegionCount* region = nullptr) {
-    const bool ok = r.error.isEmpty();
+    const bool ok = r.hasCounts() && !(region && region->outside);
     QStringList f = {printable(r.path), ok ? QString::number(r.width) : QString(),
                      ok ? QString::number(r.height) : QString()};
     if (o.regional()) {
@@ -225,7 +225,10 @@ QStringList fields(const FileResult& r, const Options& o, const std::optional<Cu
                                     .arg(r.reference->box.width())
                                     .arg(r.reference->box.height())
                               : QString())
-              << r.warning;
+              << (r.thin ? QStringLiteral(
+                               "the reference is far from compact (it fills %1% of its box)")
+                               .arg(std::lround(100 * r.reference->fill))
+                         : QString());
     }
     if (o.histogram == 52) {
         std::array<std::uint64_t, 52> bins{};
@@ -524,13 +527,11 @@ FileResult measureFile(const QByteArray& path, const Options& o, const Plan& pla
     r.scale = scaled.scale;
     r.reference = scaled.reference;
     r.fault = scaled.fault;
-    // never a silent scale: no reference, or a cut one, is an error
-    if (scaled.fault == ScaleFault::NoReference) return fail(QStringLiteral("no reference found"));
+    // Never a silent scale: no reference, or a cut one, is an error; the counts stay.
+    if (scaled.fault == ScaleFault::NoReference) r.error = QStringLiteral("no reference found");
     if (scaled.fault == ScaleFault::ReferenceOnEdge)
-        return fail(QStringLiteral("the reference touches the picture's edge"));
-    if (scaled.thin)
-        r.warning = QStringLiteral("the reference is far from compact (it fills %1% of its box)")
-                        .arg(std::lround(100 * scaled.reference->fill));
+        r.error = QStringLiteral("the reference touches the picture's edge");
+    r.thin = scaled.thin;
     return r;
 }
 
@@ -557,15 +558,16 @@ QString headerLine(const Options& o) {
 }
 
 QString resultLine(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut) {
-    if (o.regional() && r.error.isEmpty()) { // a line a region, each with its own counts
+    if (o.regional() && r.hasCounts()) { // a line a region, each with its own counts
         QStringList lines;
         for (const RegionCount& region : r.regions) {
             FileResult one = r;
             one.regions.clear();
             one.hist = region.hist;
             one.rules = region.rules;
-            if (region.outside)
-                one.error = QStringLiteral("the region holds no pixel of the picture");
+            if (region.outside) // and the picture's own fault, if any
+                one.error = QStringLiteral("the region holds no pixel of the picture") +
+                            (r.error.isEmpty() ? QString() : QStringLiteral("; ") + r.error);
             lines << resultLine(one, o, pooledCut, &region);
         }
         return lines.join(QLatin1Char('\n'));
@@ -607,22 +609,21 @@ QString resultLine(const FileResult& r, const Options& o, const std::optional<Cu
     return rowLine(columns(o), fields(r, o, pooledCut, region), o.format);
 }
 
-// The pictures whose reference covers more than 5 % more or fewer pixels than the
-// run's median: a camera that moved, or a reference that is not the one meant.
+// The pictures whose reference is far from the run's median size: a camera that
+// moved, or a reference that is not the one meant.
 void reportMovedReferences(const std::vector<std::pair<QByteArray, std::uint64_t>>& refs) {
-    if (refs.size() < 3) return;
     std::vector<std::uint64_t> sizes;
     for (const auto& [path, n] : refs) sizes.push_back(n);
-    std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() / 2), sizes.end());
-    const double median = double(sizes[sizes.size() / 2]);
-    for (const auto& [path, n] : refs) {
-        const double off = (double(n) - median) / median;
-        if (std::abs(off) > 0.05)
+    const std::optional<ReferenceDrift> drift = referenceDrift(sizes);
+    if (!drift) return;
+    for (size_t i = 0; i < refs.size(); ++i) {
+        const double off = drift->off[i];
+        if (std::abs(off) > kReferenceDrift)
             std::fprintf(stderr,
                          "pixanta-measure: %s: the reference covers %llu pixels, %+.1f%% from "
                          "the run's median of %.0f\n",
-                         qPrintable(printable(path)), static_cast<unsigned long long>(n), 100 * off,
-                         median);
+                         qPrintable(printable(refs[i].first)),
+                         static_cast<unsigned long long>(refs[i].second), 100 * off, drift->median);
     }
 }
 
@@ -723,7 +724,7 @@ int runBatch(const Options& o, Output& out, bool progress) {
         }
         if (o.pooled) {
             // Written once every histogram is in: a row a file, its histogram only.
-            if (r.error.isEmpty())
+            if (r.hasCounts())
                 for (size_t l = 0; l < 256; ++l) pooledHist[l] += r.hist[l];
             r.marks.clear(), r.tile = QImage();
             held.push_back(std::move(r));

@@ -20,13 +20,15 @@ struct FileResult {
     std::optional<Cut> cut;                   // the picture's own suggested cut
     std::optional<PixelScale> scale;          // for the areas, when asked
     std::optional<ReferenceRegion> reference; // the picture's reference object
-    ScaleFault fault = ScaleFault::None;      // why it has no scale: then an error
+    ScaleFault fault = ScaleFault::None;      // why it has no scale: an error, its counts kept
+    bool thin = false;                        // the reference is far from compact: a warning
     std::vector<RegionCount> regions;         // with regions: a row each
     QByteArray marks;                         // --marks: the check image, encoded
     QImage tile;                              // --sheet: the check image, tile-sized
     double counted = 0, area = 0;             // the check image's yellow pixels and area
-    QString warning;                          // measured, but with a doubt
     QString error;                            // empty when measured
+    // Its counts stand: measured, or all but its areas.
+    bool hasCounts() const { return error.isEmpty() || fault != ScaleFault::None; }
 };
 
 // What the options ask of every file, decided once for all colours.

@@ -37,8 +37,12 @@ struct ScanRecord {
 QString ratioDigits(double kazu, double ten);
 // The share in percent to two decimals, halves to even: "16.37".
 QString percentText(double kazu, double ten);
-// A header line and one row, tab-separated, ready for a spreadsheet.
+// A header line and one row, tab-separated, ready for a spreadsheet. With a
+// scale, エラー says why a picture has no areas.
 QString resultTable(const ScanRecord& r);
+// Why a picture has no scale from its reference, as the window says it; empty
+// for none.
+QString scaleFaultText(ScaleFault fault);
 // 256 rows of density and count, then the 52 bins with their spans and counts.
 QString histogramTable(const ScanRecord& r);
 // A bin's span of densities: "240～244", or "255" for the last.

@@ -69,3 +69,13 @@ bool compact(const ReferenceRegion& r) {
     const double shortSide = std::min(r.box.width(), r.box.height());
     return r.fill >= 0.5 && longSide <= 3 * shortSide;
 }
+
+std::optional<ReferenceDrift> referenceDrift(const std::vector<std::uint64_t>& sizes) {
+    if (sizes.size() < 3) return std::nullopt;
+    std::vector<std::uint64_t> sorted = sizes;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    ReferenceDrift d;
+    d.median = double(sorted[sorted.size() / 2]);
+    for (std::uint64_t n : sizes) d.off.push_back((double(n) - d.median) / d.median);
+    return d;
+}

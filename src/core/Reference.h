@@ -8,6 +8,7 @@
 #include <QRect>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 struct ReferenceRegion {
     std::uint64_t pixels = 0;
@@ -26,3 +27,14 @@ std::optional<ReferenceRegion> largestRegion(const QImage& picture, const RuleTa
 // above: it fills at least half its box and the box is at most 3 times as long
 // as it is wide.
 bool compact(const ReferenceRegion& r);
+
+// How far each reference's size is from the median of a run's references, as a
+// fraction (+0.21: 21 % more pixels); none for fewer than 3, which have no median
+// to go by. Beyond kReferenceDrift either way the camera moved, or the reference
+// is not the one meant.
+struct ReferenceDrift {
+    double median = 0;
+    std::vector<double> off; // one a size, in their order
+};
+std::optional<ReferenceDrift> referenceDrift(const std::vector<std::uint64_t>& sizes);
+constexpr double kReferenceDrift = 0.05;

@@ -101,9 +101,9 @@ QString resultTable(const ScanRecord& r) {
     if (!r.rule.isEmpty()) h[3] = QStringLiteral("規則"); // the rule in the channel's place
     if (!r.regions.empty()) h.insert(7, QStringLiteral("領域"));
     if (!r.rule.isEmpty()) h << QStringLiteral("値なし"); // and what had no value
-    if (r.scaled) // the areas, their unit and the scale; a reason in its place
+    if (r.scaled) // the areas, their unit and the scale, or why there are none
         h << QStringLiteral("面積") << QStringLiteral("総面積") << QStringLiteral("面積の単位")
-          << QStringLiteral("縮尺");
+          << QStringLiteral("縮尺") << QStringLiteral("エラー");
     // One row, or with regions one a region, each with its own counts.
     auto rowOf = [&](const QString* region, double kazu, double ten, std::uint64_t noValue) {
         QStringList v = row;
@@ -120,10 +120,7 @@ QString resultTable(const ScanRecord& r) {
                 return s.scale ? areaText(areaOf(n, *s.scale, r.areaUnit)) : QString();
             };
             v << area(kazu) << area(ten) << QString::fromUtf8(r.areaUnit.shown)
-              << (s.fault == ScaleFault::NoReference ? QStringLiteral("基準物が見つかりません")
-                  : s.fault == ScaleFault::ReferenceOnEdge
-                      ? QStringLiteral("基準物が端に接しています")
-                      : s.scale->text());
+              << (s.scale ? s.scale->text() : QString()) << scaleFaultText(s.fault);
         }
         return v.join(QLatin1Char('\t')) + QLatin1Char('\n');
     };
@@ -132,6 +129,18 @@ QString resultTable(const ScanRecord& r) {
     for (const ScanRecord::RegionRow& g : r.regions)
         out += rowOf(&g.name, g.kazu, g.ten, g.noValue);
     return out;
+}
+
+QString scaleFaultText(ScaleFault fault) {
+    switch (fault) {
+    case ScaleFault::NoReference:
+        return QStringLiteral("基準物が見つかりません");
+    case ScaleFault::ReferenceOnEdge:
+        return QStringLiteral("基準物が端に接しています");
+    case ScaleFault::None:
+        break;
+    }
+    return {};
 }
 
 QString histogramTable(const ScanRecord& r) {

@@ -1,6 +1,7 @@
 // Areas in real units: the 「縮尺」 dialog, the line measured on the picture, the
 // reference's frame, and the areas shown under the control panel.
 
+#include "core/Record.h"
 #include "core/Scale.h"
 #include "measure/ScaleDialog.h"
 #include "window/frm1.h"
@@ -80,9 +81,7 @@ void frm1::showAreas() {
         else
             lines << QStringLiteral("縮尺は基準物から");
     } else if (s->fault != ScaleFault::None) {
-        lines << (s->fault == ScaleFault::NoReference ? QStringLiteral("基準物が見つかりません")
-                                                      : QStringLiteral("基準物が端に接しています"))
-              << QStringLiteral("面積は出せません");
+        lines << scaleFaultText(s->fault) << QStringLiteral("面積は出せません");
     } else {
         const AreaUnit unit = lastScan->areaUnit;
         const QString shown = QString::fromUtf8(unit.shown);

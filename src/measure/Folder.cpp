@@ -16,6 +16,16 @@
 
 namespace {
 
+const QString kError = QStringLiteral("エラー");
+const QString kWarning = QStringLiteral("警告");
+const QString kAnd = QStringLiteral("；"); // two reasons in one cell
+
+int columnOf(const QTableWidget* table, const QString& name) {
+    for (int c = 0; c < table->columnCount(); ++c)
+        if (table->horizontalHeaderItem(c)->text() == name) return c;
+    return -1;
+}
+
 // The record a scan of the file in the window would leave, as Ctrl+C copies it.
 ScanRecord recordOf(const FileResult& r, const Options& o, std::pair<int, int> sliders) {
     ScanRecord s;
@@ -61,7 +71,7 @@ ScanRecord recordOf(const FileResult& r, const Options& o, std::pair<int, int> s
         }
     }
     if (o.areas()) {
-        s.scaled = PictureScale{r.scale, r.reference, r.fault, false};
+        s.scaled = PictureScale{r.scale, r.reference, r.fault, r.thin};
         ScaleSource unit;
         unit.given = o.scale, unit.knownArea = o.knownArea, unit.referenceArea = o.referenceArea;
         unit.areaUnit = o.areaUnit;
@@ -76,6 +86,15 @@ QList<QStringList> cellsOf(const QString& table) {
     const QStringList lines = table.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (qsizetype i = 1; i < lines.size(); ++i) rows << lines[i].split(QLatin1Char('\t'));
     return rows;
+}
+
+// The table's columns: Ctrl+C's, with エラー when Ctrl+C has none, and with a
+// reference 警告, its doubts (a thin one, one far from the run's median size).
+QStringList headerOf(const ScanRecord& t, bool reference) {
+    QStringList h = resultTable(t).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char('\t'));
+    if (!h.contains(kError)) h << kError;
+    if (reference) h << kWarning;
+    return h;
 }
 
 ScanRecord templateOf(const Options& o) {
@@ -110,12 +129,13 @@ void frm1::measureDropped(const QStringList& paths) {
         connect(results, &ResultsWindow::stopAsked, this, &frm1::stopFolderRun);
         connect(results, &ResultsWindow::rowOpened, this, &frm1::openResultRow);
     }
-    QStringList header =
-        resultTable(templateOf(*options)).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char('\t'));
-    results->begin(header << QStringLiteral("エラー"), expected);
+    results->begin(headerOf(templateOf(*options), bool(options->reference)), expected);
+    // Brought back to be seen, minimised or behind, as it was sized.
+    results->setWindowState(results->windowState() & ~Qt::WindowMinimized);
     results->show();
     results->raise();
     folderDone = 0;
+    folderReferences.clear();
     folderSliders = {kara, made};
     folderRun = std::make_unique<FolderRun>(std::move(*options));
     if (!folderTimer) {
@@ -131,25 +151,34 @@ void frm1::folderRowsArrived() {
     const bool finished = folderRun->finished(); // before the last results are taken
     const Options& o = folderRun->options();
     const int columns = results->table->columnCount();
+    const int error = columnOf(results->table, kError),
+              warning = columnOf(results->table, kWarning);
     for (const FileResult& r : folderRun->take()) {
         ++folderDone;
         QList<QStringList> rows;
-        const bool counted = r.error.isEmpty() || r.fault != ScaleFault::None;
-        if (counted) {
+        if (r.hasCounts()) { // Ctrl+C's rows, a reference's fault in エラー
             rows = cellsOf(resultTable(recordOf(r, o, folderSliders)));
             for (qsizetype i = 0; i < rows.size(); ++i) {
-                const bool outside =
-                    i < qsizetype(r.regions.size()) && r.regions[size_t(i)].outside;
-                rows[i] << (outside ? japaneseReason(QStringLiteral(
-                                          "the region holds no pixel of the picture"))
-                                    : QString());
+                QStringList& cells = rows[i];
+                cells.resize(columns);
+                if (i < qsizetype(r.regions.size()) && r.regions[size_t(i)].outside) {
+                    const QString none =
+                        japaneseReason(QStringLiteral("the region holds no pixel of the picture"));
+                    cells[error] = cells[error].isEmpty() ? none : none + kAnd + cells[error];
+                }
+                if (r.thin)
+                    cells[warning] = QStringLiteral("基準物が細長い（枠の %1% を占める）")
+                                         .arg(std::lround(100 * r.reference->fill));
             }
         } else {
             QStringList cells(columns);
             cells[0] = QFileInfo(QFile::decodeName(r.path)).fileName();
-            cells[columns - 1] = japaneseReason(r.error);
+            cells[error] = japaneseReason(r.error);
             rows << cells;
         }
+        if (r.reference)
+            folderReferences.push_back(
+                {results->table->rowCount(), int(rows.size()), r.reference->pixels});
         results->addRows(rows, QFile::decodeName(r.path));
     }
     results->setDone(folderDone);
@@ -158,9 +187,32 @@ void frm1::folderRowsArrived() {
     const bool stopped = folderRun->stopped();
     const BatchEnd end = folderRun->end();
     folderRun.reset();
+    if (warning >= 0) warnDriftingReferences(warning);
     results->finish(stopped ? QStringLiteral("中止しました（%1 枚）").arg(folderDone)
                     : end.foundNothing ? QStringLiteral("画像が見つかりません")
-                                       : QStringLiteral("%1 枚を測りました").arg(folderDone));
+                                       : QStringLiteral("%1 枚を測りました").arg(folderDone),
+                    stopped ? ResultsWindow::End::Stopped : ResultsWindow::End::Complete);
+}
+
+// The run's references far from their median size, as pixanta-measure names them
+// at the end: the median is known only once every picture is in.
+void frm1::warnDriftingReferences(int column) {
+    std::vector<std::uint64_t> sizes;
+    for (const FolderReference& f : folderReferences) sizes.push_back(f.pixels);
+    const std::optional<ReferenceDrift> drift = referenceDrift(sizes);
+    if (!drift) return;
+    for (size_t i = 0; i < folderReferences.size(); ++i) {
+        if (std::abs(drift->off[i]) <= kReferenceDrift) continue;
+        const FolderReference& f = folderReferences[i];
+        const QString said = QStringLiteral("基準物 %1 画素：この回の中央値 %2 から %3%")
+                                 .arg(f.pixels)
+                                 .arg(drift->median, 0, 'f', 0)
+                                 .arg(QString::asprintf("%+.1f", 100 * drift->off[i]));
+        for (int row = f.row; row < f.row + f.rows; ++row) {
+            QTableWidgetItem* item = results->table->item(row, column);
+            if (item) item->setText(item->text().isEmpty() ? said : item->text() + kAnd + said);
+        }
+    }
 }
 
 void frm1::stopFolderRun() {

@@ -75,10 +75,15 @@ void ResultsWindow::setDone(qint64 files) {
     note->setText(QStringLiteral("%1 枚").arg(files));
 }
 
-void ResultsWindow::finish(const QString& text) {
+void ResultsWindow::finish(const QString& text, End end) {
     m_running = false;
-    bar->setRange(0, 1);
-    bar->setValue(1);
+    if (end == End::Complete) {
+        bar->setRange(0, 1);
+        bar->setValue(1);
+    } else if (m_expected <= 0) { // a busy bar that stopped: it knew no share to show
+        bar->setRange(0, 1);
+        bar->reset();
+    } // else the share of the files done, as it stopped
     note->setText(text);
     stop->setEnabled(false);
     if (table->rowCount() <= 5000) table->resizeColumnsToContents(); // every text measured once

@@ -21,7 +21,9 @@ class ResultsWindow : public QWidget {
     // Rows of one file, each with the file's path for a double-click.
     void addRows(const QList<QStringList>& rows, const QString& path);
     void setDone(qint64 files);
-    void finish(const QString& note);
+    // The run ended: the bar full when it went through, else where it stopped.
+    enum class End { Complete, Stopped };
+    void finish(const QString& note, End end);
     // The headers and every row, tab-separated, as Ctrl+C copies them.
     QString tableText() const;
     QString pathOfRow(int row) const;

@@ -226,6 +226,12 @@ class frm1 : public QWidget {
     QTimer* folderTimer = nullptr;
     qint64 folderDone = 0;
     std::pair<int, int> folderSliders{0, 255}; // the range the run measures, as Ctrl+C gives it
+    struct FolderReference {
+        int row = 0, rows = 0; // the picture's rows in the table
+        std::uint64_t pixels = 0;
+    };
+    std::vector<FolderReference> folderReferences; // the run's, for their median
+    void warnDriftingReferences(int column);
     void measureDropped(const QStringList& paths);
     void folderRowsArrived();
     void stopFolderRun(); // Esc, 「中止」, or the table closed
