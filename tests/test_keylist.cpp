@@ -6,7 +6,9 @@
 #include "window/KeyList.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTemporaryDir>
@@ -326,6 +328,34 @@ class TestKeyList : public QObject {
         list->hide();
         QCOMPARE(pressF1(*w), list);
         QCOMPARE(w->findChildren<KeyList*>().size(), qsizetype(1));
+    }
+
+    // The manual page and the README name every shortcut the window has.
+    void documentsNameEveryKey_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("pixanta(1)") << QStringLiteral(SOURCE_DIR "/packaging/pixanta.1");
+        QTest::newRow("README") << QStringLiteral(SOURCE_DIR "/README.md");
+    }
+    void documentsNameEveryKey() {
+        QFETCH(QString, path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        text.replace(QStringLiteral("\\-"), QStringLiteral("-")); // roff's minus
+        text.remove(QRegularExpression(QStringLiteral(R"(\\f[BIRP])")));
+        auto w = openWindow(false);
+        const auto shortcuts = w->findChildren<QShortcut*>();
+        QVERIFY(!shortcuts.isEmpty());
+        for (QShortcut* s : shortcuts) {
+            QString name = s->key().toString(QKeySequence::PortableText);
+            if (name == QStringLiteral("Del")) name = QStringLiteral("Delete");
+            if (name == QStringLiteral("Return")) name = QStringLiteral("Enter");
+            // A name of its own, not the start of a longer one.
+            const QRegularExpression alone(QStringLiteral("(^|[\\s,(|])") +
+                                           QRegularExpression::escape(name) +
+                                           QStringLiteral("($|[\\s,.;)|])"));
+            QVERIFY2(text.contains(alone), qPrintable(name));
+        }
     }
 
     // A gesture that needs a place on the picture: its button points at the place.
