@@ -5,6 +5,7 @@
 #include "measure/ScaleDialog.h"
 #include "window/KeyList.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QFile>
 #include <QPushButton>
@@ -44,6 +45,15 @@ struct Case {
     const char* rowKeys;        // otherwise: the row, by its keys
     QWidget* (*control)(frm1&); // and the control pressed
 };
+
+// Every shortcut the window has, of its shortcuts and actions.
+QList<QKeySequence> windowKeys(const frm1& w) {
+    QList<QKeySequence> keys;
+    for (QShortcut* s : w.findChildren<QShortcut*>()) keys << s->keys();
+    for (QAction* a : w.findChildren<QAction*>()) keys << a->shortcuts();
+    keys.removeAll(QKeySequence());
+    return keys;
+}
 
 KeyList* shownList() {
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -251,12 +261,8 @@ class TestKeyList : public QObject {
         Seen byKey, before;
         {
             auto w = start(c.start);
-            if (c.way == Way::Key) {
-                const auto shortcuts = w->findChildren<QShortcut*>();
-                if (std::none_of(shortcuts.begin(), shortcuts.end(),
-                                 [&](QShortcut* s) { return s->key() == sequence; }))
-                    QSKIP("the window has no such key");
-            }
+            if (c.way == Way::Key && !windowKeys(*w).contains(sequence))
+                QSKIP("the window has no such key");
             before = seen(*w);
             switch (c.way) {
             case Way::Key:
@@ -305,10 +311,7 @@ class TestKeyList : public QObject {
         auto w = openWindow();
         KeyList* list = pressF1(*w);
         QVERIFY(list);
-        QList<QKeySequence> keys;
-        for (QShortcut* s : w->findChildren<QShortcut*>()) keys << s->keys();
-        for (QAction* a : w->findChildren<QAction*>()) keys << a->shortcuts();
-        keys.removeAll(QKeySequence());
+        const QList<QKeySequence> keys = windowKeys(*w);
         QVERIFY(keys.size() >= 17);
         for (const QKeySequence& k : keys) {
             bool listed = false;
@@ -344,10 +347,10 @@ class TestKeyList : public QObject {
         text.replace(QStringLiteral("\\-"), QStringLiteral("-")); // roff's minus
         text.remove(QRegularExpression(QStringLiteral(R"(\\f[BIRP])")));
         auto w = openWindow(false);
-        const auto shortcuts = w->findChildren<QShortcut*>();
-        QVERIFY(!shortcuts.isEmpty());
-        for (QShortcut* s : shortcuts) {
-            QString name = s->key().toString(QKeySequence::PortableText);
+        const QList<QKeySequence> keys = windowKeys(*w);
+        QVERIFY(!keys.isEmpty());
+        for (const QKeySequence& k : keys) {
+            QString name = k.toString(QKeySequence::PortableText);
             if (name == QStringLiteral("Del")) name = QStringLiteral("Delete");
             if (name == QStringLiteral("Return")) name = QStringLiteral("Enter");
             // A name of its own, not the start of a longer one.

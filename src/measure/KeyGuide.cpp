@@ -6,6 +6,8 @@
 #include "window/KeyList.h"
 #include "window/frm1.h"
 
+#include <QAction>
+#include <QScreen>
 #include <QShortcut>
 #include <QToolTip>
 
@@ -22,21 +24,26 @@ void frm1::showKeyList() {
         shown->activateWindow();
         return;
     }
-    // The window's shortcut for one of the keys; none when it has none (yet).
-    const auto shortcutFor = [this](const QList<QKeySequence>& sequences) -> QShortcut* {
-        for (QShortcut* s : findChildren<QShortcut*>(QString(), Qt::FindDirectChildrenOnly))
-            if (sequences.contains(s->key())) return s;
-        return nullptr;
+    // What the window's own shortcut for one of the keys does (its own before
+    // those of the windows it holds); nothing when it has none (yet), and the
+    // button is then disabled.
+    const auto shortcutFor = [this](const QList<QKeySequence>& sequences) -> std::function<void()> {
+        for (QShortcut* s : findChildren<QShortcut*>(QString(), Qt::FindDirectChildrenOnly) +
+                                findChildren<QShortcut*>())
+            if (sequences.contains(s->key()))
+                return [s] {
+                    if (s->isEnabled()) emit s->activated();
+                };
+        for (QAction* action : findChildren<QAction*>())
+            for (const QKeySequence& k : action->shortcuts())
+                if (sequences.contains(k)) return [action] { action->trigger(); };
+        return {};
     };
     using Row = KeyList::Row;
     const auto key = [&](QString names, QList<QKeySequence> sequences, QString what,
                          QString button) {
-        Row row{std::move(names), sequences, std::move(what), std::move(button), {}};
-        if (QShortcut* s = shortcutFor(sequences))
-            row.action = [s] {
-                if (s->isEnabled()) emit s->activated();
-            };
-        return row;
+        return Row{std::move(names), sequences, std::move(what), std::move(button),
+                   shortcutFor(sequences)};
     };
     const auto act = [](QString names, QString what, QString button, std::function<void()> f) {
         return Row{std::move(names), {}, std::move(what), std::move(button), std::move(f)};
@@ -223,5 +230,9 @@ void frm1::showKeyList() {
                  QStringLiteral("終了"), [this] { cmdEND->click(); }),
          }});
     auto* list = new KeyList(this, std::move(sections));
+    // Beside the window when the screen has room, so that it covers nothing the
+    // buttons point at.
+    const QRect beside(frameGeometry().topRight() + QPoint(8, 0), list->size());
+    if (screen() && screen()->availableGeometry().contains(beside)) list->move(beside.topLeft());
     list->show();
 }

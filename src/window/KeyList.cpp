@@ -48,5 +48,5 @@ KeyList::KeyList(QWidget* parent, std::vector<Section> sections) : QDialog(paren
     auto* all = new QVBoxLayout(this);
     all->addWidget(scroll);
     all->addWidget(close);
-    resize(760, 560);
+    resize(640, 560);
 }
