@@ -7,6 +7,7 @@
 #include "window/frm1.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QToolTip>
@@ -31,12 +32,15 @@ void frm1::showKeyList() {
         for (QShortcut* s : findChildren<QShortcut*>(QString(), Qt::FindDirectChildrenOnly) +
                                 findChildren<QShortcut*>())
             if (sequences.contains(s->key()))
-                return [s] {
-                    if (s->isEnabled()) emit s->activated();
+                return [shortcut = QPointer<QShortcut>(s)] {
+                    if (shortcut && shortcut->isEnabled()) emit shortcut->activated();
                 };
         for (QAction* action : findChildren<QAction*>())
             for (const QKeySequence& k : action->shortcuts())
-                if (sequences.contains(k)) return [action] { action->trigger(); };
+                if (sequences.contains(k))
+                    return [held = QPointer<QAction>(action)] {
+                        if (held) held->trigger();
+                    };
         return {};
     };
     using Row = KeyList::Row;
