@@ -1,5 +1,5 @@
 # Installing, and the Debian package (cpack -G DEB): both programs, the menu entry
-# with its icons, the manual pages and bash completion. The package's library
+# with its icons, the manual pages, the README and bash completion. The package's library
 # dependencies come from the binaries (dpkg-shlibdeps); what they load at run time
 # without linking it (Qt's platform plugin, its Japanese translations, a Japanese
 # font) is named here.
@@ -48,8 +48,14 @@ add_custom_command(OUTPUT ${docs}/changelog.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${docs}
   COMMAND ${GZIP} -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog > ${docs}/changelog.gz
   DEPENDS packaging/changelog VERBATIM)
-add_custom_target(packagedocs ALL DEPENDS ${docs}/changelog.gz)
-install(FILES packaging/copyright ${docs}/changelog.gz
+# The README, the user's guide to both programs, compressed as Debian keeps
+# documents larger than 4 kB.
+add_custom_command(OUTPUT ${docs}/README.md.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${docs}
+  COMMAND ${GZIP} -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/README.md > ${docs}/README.md.gz
+  DEPENDS README.md VERBATIM)
+add_custom_target(packagedocs ALL DEPENDS ${docs}/changelog.gz ${docs}/README.md.gz)
+install(FILES packaging/copyright ${docs}/changelog.gz ${docs}/README.md.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pixanta)
 
 set(CPACK_GENERATOR DEB)
@@ -71,6 +77,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qt6-qpa-plugins, qt6-translations-l10n, fonts-ipafont-gothic | fonts-japanese-gothic")
+# pixanta-measure's completion is loaded by bash-completion.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

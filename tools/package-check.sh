@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # CI: builds the Debian package in build/, checks it with lintian, unpacks it into
-# a temporary folder and runs both programs from there: pixanta-measure's version
-# and a measurement, and the window under Xvfb opening a picture named on its
-# command line, which must then be on the screen.
+# a temporary folder, checks its documents (the manual pages, the README) and that
+# it recommends bash-completion, and runs both programs from there: pixanta-measure's
+# version and a measurement, and the window under Xvfb opening a picture named on
+# its command line, which must then be on the screen.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PIXANTA_BUILD:-$root/build}
@@ -23,6 +24,13 @@ echo "$row"
 for page in pixanta pixanta-measure; do
   [ -s "$work/root/usr/share/man/man1/$page.1.gz" ] || { echo "package-check: no manual page $page" >&2; exit 1; }
 done
+# The README as the user's guide, and bash-completion recommended for the completion.
+doc=$work/root/usr/share/doc/pixanta
+cmp <(gzip -dc "$doc/README.md.gz") "$root/README.md" || { echo "package-check: no README in $doc" >&2; exit 1; }
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "Recommends: $recommends"
+echo "$recommends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx bash-completion ||
+  { echo "package-check: bash-completion is not recommended" >&2; exit 1; }
 # The window, with the picture named on its command line: the screen must show it.
 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
   "$1" "$2" & pid=$!

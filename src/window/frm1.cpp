@@ -77,6 +77,7 @@ void frm1::connectEvents() {
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), view, &WorkView::zoomOut);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), view, &WorkView::actualSize);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_9), view, &WorkView::fitByKey);
+    shortcut(QKeySequence(Qt::Key_F1), this, &frm1::showKeyList); // every key, gesture and mode
 }
 
 namespace {

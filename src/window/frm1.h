@@ -219,6 +219,8 @@ class frm1 : public QWidget {
     Recipe windowRecipe() const; // the settings a scan now measures with
     void copyRecipe();           // Ctrl+Shift+R
 
+    void showKeyList(); // F1: 「操作一覧」
+
     // A folder, or several files, dropped: measured in the background into
     // 「測定結果」 with the window's settings.
     ResultsWindow* results = nullptr;

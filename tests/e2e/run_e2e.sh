@@ -704,6 +704,37 @@ folder_dropped() {
   wait "$app" 2>/dev/null || true
   app=""
 }
+# key_list STEP: F1 opens 「操作一覧」 as a window of its own beside the main one,
+# which keeps its place and size; Esc closes it and F1 brings it back.
+key_list() {
+  step="$1 F1's list of keys and gestures"
+  start_app 1 keys
+  local before after list
+  before=$(xdotool getwindowgeometry "$wid")
+  xdotool key F1
+  list=$(timeout 20 xdotool search --sync --limit 1 --onlyvisible --name '^操作一覧$') || fail "F1 opened no list"
+  sleep 0.5; alive
+  after=$(xdotool getwindowgeometry "$wid")
+  [ "$before" = "$after" ] || fail "the window moved or changed size: '$before', then '$after'"
+  eval "$(xdotool getwindowgeometry --shell "$list")"
+  local lx=$X ly=$Y lw=$WIDTH lh=$HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  [ "$lx" -ge $((X + WIDTH)) ] || [ $((lx + lw)) -le "$X" ] || [ "$ly" -ge $((Y + HEIGHT)) ] ||
+    [ $((ly + lh)) -le "$Y" ] || fail "the list ${lw}x${lh}+$lx+$ly covers the window ${WIDTH}x${HEIGHT}+$X+$Y"
+  import -window "$list" "$shots/key-list.png"
+  xdotool windowfocus --sync "$list" || true
+  xdotool key Escape
+  for _ in $(seq 50); do xdotool search --onlyvisible --name '^操作一覧$' >/dev/null 2>&1 || break; sleep 0.1; done
+  xdotool search --onlyvisible --name '^操作一覧$' >/dev/null 2>&1 && fail "Esc left the list open"
+  xdotool windowfocus --sync "$wid" || true
+  sleep 0.3
+  xdotool key F1
+  timeout 20 xdotool search --sync --limit 1 --onlyvisible --name '^操作一覧$' >/dev/null || fail "F1 did not bring the list back"
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  app=""
+}
+key_list 20
 folder_dropped 1 18
 folder_dropped 2 19
 leaves_and_label 17
