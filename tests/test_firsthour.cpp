@@ -286,7 +286,7 @@ class TestFirstHour : public QObject {
         QTest::addColumn<QString>("why"); // "" for no message
         const QByteArray jpeg = encoded(placed(400, 300), "JPEG");
         QByteArray huge = jpeg; // the frame header says 10050 x 10050
-        const int sof = huge.indexOf(QByteArray("\xFF\xC0", 2));
+        const auto sof = huge.indexOf(QByteArray("\xFF\xC0", 2));
         huge[sof + 5] = char(10050 >> 8), huge[sof + 6] = char(10050 & 255);
         huge[sof + 7] = char(10050 >> 8), huge[sof + 8] = char(10050 & 255);
         for (const char* how : {"dialog", "drop"}) {

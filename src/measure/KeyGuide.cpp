@@ -154,9 +154,10 @@ void frm1::showKeyList() {
                  QStringLiteral("「色の規則」：チャンネルの代わりに色の式で数える。"
                                 "チャンネルを選ぶと規則は終わる"),
                  QStringLiteral("色の規則")),
-             key(QStringLiteral("「色の規則」の「ExG（大津）」"), {keys(Qt::CTRL | Qt::Key_R)},
+             act(QStringLiteral("「色の規則」の「ExG（大津）」"),
                  QStringLiteral("緑の量 ExG を画像ごとに大津の方法で切る（葉の被覆に）"),
-                 QStringLiteral("色の規則")),
+                 QStringLiteral("ExG（大津）"),
+                 [this] { setColourRule(*Rule::preset(QStringLiteral("exg-otsu"))); }),
              key(QStringLiteral("Ctrl+T"), {keys(Qt::CTRL | Qt::Key_T)},
                  QStringLiteral("前のスキャンから大津の推奨値を求め、範囲をそこから上限までにする"),
                  QStringLiteral("推奨値")),
