@@ -286,7 +286,7 @@ inside() { # a b f: device pixels whose picture pixels all lie in [a, b)
   echo $n
 }
 # dropped_tiff SCALE: a TIFF of the known colours, dragged from another program and
-# dropped on the work area, opens there at 100 %.
+# dropped on the work area, opens there at 100 % (the view is not a fitted series).
 tif="$work/known colours.tif"
 convert "$pic" -type TrueColor "TIFF:$tif"
 # drag_onto SCALE PATH: PATH dragged from another program onto the work area at
@@ -424,7 +424,8 @@ fitted_photo() {
   yellow=$(count_colour "$work/fit.png" 255 255 0)
   [ "$yellow" = $((230 * f * 170 * f - tx * ty)) ] ||
     fail "second scan: yellow on the screen $yellow, device pixels wholly in range $((230 * f * 170 * f - tx * ty))"
-  [ -n "$drag_source" ] && dropped_tiff "$f"
+  # Ctrl+0 ends the fitted series: the next picture opens at 100 %.
+  [ -n "$drag_source" ] && { xdotool key ctrl+0; dropped_tiff "$f"; }
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   app=""
@@ -495,6 +496,14 @@ thumb_centre() {
       if (x > face && $3 == c) n++; else { if (n > best) { best = n; at = x - n / 2 }; n = 0 } }
       END { print int(at) + '"$((120 * f))"' }'
 }
+# swatch_agrees LABEL X Y: with the pointer resting at window point (X, Y), the colour
+# swatch of the last shot shows the picture pixel the screen shows under the pointer.
+swatch_agrees() {
+  local shown swatch
+  shown=$(place_of "$(pixel_at "$shots/view-$f-$1.png" $((f * $2)) $((f * $3)))")
+  swatch=$(place_of "$(pixel_at "$shots/view-$f-$1.png" $((f * 58)) $((f * 226)))")
+  [ "$swatch" = "$shown" ] || fail "$1: the swatch shows pixel ($swatch), the pointer rests on ($shown)"
+}
 # coded_view SCALE STEP: every change of scale or origin shows what the bars and the
 # pointer describe.
 coded_view() {
@@ -511,12 +520,14 @@ coded_view() {
   for k in in1 in2 out; do
     [ $k = out ] && xdotool key ctrl+minus || xdotool key ctrl+plus
     view_is_exact "zoom-$k"
+    [ $k = in1 ] && swatch_agrees "zoom-$k" 300 200 || swatch_agrees "zoom-$k" 250 150
     pointer_agrees "zoom-$k" 250 150
   done
   x0=$px y0=$py
   at $((f * 300)) $((f * 200))
   xdotool click 5 click 5 click 5 # the wheel, three notches down
   view_is_exact wheel
+  swatch_agrees wheel 300 200
   ((py > y0 && px == x0)) || fail "the wheel moved the view from ($x0, $y0) to ($px, $py)"
   pointer_agrees wheel 300 200
   x0=$px y0=$py
@@ -528,6 +539,54 @@ coded_view() {
   view_is_exact thumb
   ((px > x0 + 500 && py == y0)) || fail "the thumb drag moved the view from ($x0, $y0) to ($px, $py)"
   pointer_agrees thumb 200 300
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  app=""
+}
+# refusal_and_graph SCALE STEP: a cut JPEG is refused with a message and the picture
+# shown stays; Ctrl+G fits the bars of a photo's scan and gives the standard graph
+# back pixel for pixel.
+refusal_and_graph() {
+  local f=$1 others
+  step="$2 a refusal said, and the graph's two scales, at screen scale $f"
+  start_app $f refuse$f
+  at $((f * 26)) $((f * 324)); xdotool click 1 # 「開く」
+  answer_dialog type_path "$coded"
+  view_is_exact refuse-before
+  convert -size 800x600 plasma:fractal -seed 3 "$work/whole.jpg"
+  head -c $(($(stat -c %s "$work/whole.jpg") / 2)) "$work/whole.jpg" >"$work/cut.jpg"
+  at $((f * 26)) $((f * 324)); xdotool click 1
+  answer_dialog type_path "$work/cut.jpg"
+  others=""
+  for _ in $(seq 100); do
+    others=$(xdotool search --onlyvisible --name '^Pixanta$' | grep -vx "$wid" || true)
+    [ -n "$others" ] && break
+    sleep 0.1
+  done
+  [ -n "$others" ] || fail "a cut JPEG was refused in silence"
+  import -window "$(echo "$others" | head -1)" "$shots/refused-$f.png"
+  xdotool windowfocus --sync "$(echo "$others" | head -1)" || true
+  xdotool key Return
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^Pixanta$' | grep -vqx "$wid" || break
+    sleep 0.1
+  done
+  xdotool windowfocus --sync "$wid" || true
+  view_is_exact refuse-after
+  [ "$px $py" = "0 0" ] || fail "the refused file moved the view to ($px, $py)"
+  at $((f * 51)) $((f * 257)); xdotool click 1 # 「スキャン」
+  shot graph-standard-$f
+  convert "$shots/graph-standard-$f.png" -crop "$((83 * f))x$((98 * f))+$((17 * f))+$((21 * f))" +repage "$work/g0.png"
+  xdotool key ctrl+g
+  shot graph-fitted-$f
+  convert "$shots/graph-fitted-$f.png" -crop "$((83 * f))x$((98 * f))+$((17 * f))+$((21 * f))" +repage "$work/g1.png"
+  [ "$(compare -metric AE "$work/g0.png" "$work/g1.png" null: 2>&1 || true)" != 0 ] ||
+    fail "Ctrl+G left the graph as it was"
+  xdotool key ctrl+g
+  shot graph-again-$f
+  convert "$shots/graph-again-$f.png" -crop "$((83 * f))x$((98 * f))+$((17 * f))+$((21 * f))" +repage "$work/g2.png"
+  [ "$(compare -metric AE "$work/g0.png" "$work/g2.png" null: 2>&1 || true)" = 0 ] ||
+    fail "Ctrl+G twice did not give the standard graph back"
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
   app=""
@@ -742,5 +801,7 @@ leaf_with_reference 1 15
 leaf_with_reference 2 16
 coded_view 1 13
 coded_view 2 14
+refusal_and_graph 1 21
+refusal_and_graph 2 22
 nothing_written
 echo "e2e: all steps passed"
