@@ -81,6 +81,18 @@ QImage shownPicture(PictureBox* box, QSize size) {
     return innerOnScreen(box).copy(QRect(QPoint(0, 0), size));
 }
 
+// The mouse of a gesture; a test that stops half-way lets its buttons go, so
+// that the next one starts with none held.
+struct HeldMouse : RealMouse {
+    explicit HeldMouse(QWidget* on) : RealMouse{on} {}
+    HeldMouse(const HeldMouse&) = delete;
+    HeldMouse& operator=(const HeldMouse&) = delete;
+    ~HeldMouse() {
+        for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+            if (held & b) release(QPointF(0, 0), {}, b);
+    }
+};
+
 } // namespace
 
 class TestGestures : public QObject {
@@ -190,7 +202,7 @@ class TestGestures : public QObject {
         QSignalSpy changes(bar, &HScrollBar::Change);
         const QRect thumb = partOf(bar, bar->Value(), QStyle::SC_ScrollBarSlider);
         const int y = thumb.center().y();
-        RealMouse m{bar};
+        HeldMouse m(bar);
         m.press(QPointF(thumb.center()));
         int hi = upper, pulledBack = 0;
         // Past the bar's far end, then back to where the thumb was.
@@ -239,13 +251,39 @@ class TestGestures : public QObject {
         QCOMPARE(int(w->kara), which == 0 ? bar->Value() : lower);
     }
 
+    // A press on the graph held and dragged, beyond its edges too: the ruler reads
+    // the density under the pointer at every move.
+    void graphReadoutDrag() {
+        w->cmdScan_Click(); // the hint over the graph is gone
+        PictureBox* g = w->picGraph;
+        const double inner = g->width() - 2 * PictureBox::kBorder;
+        HeldMouse m(g);
+        // Points of the graph's 300-unit scale, none at a rounding half.
+        const QList<double> xs = {150.7, 151.2, 60.3, 23.4, 10,   -40,  -400,
+                                  276.6, 277,   290,  500,  1200, 100.1};
+        auto widgetX = [&](double x) { return PictureBox::kBorder + x * inner / 300.0; };
+        m.press(QPointF(widgetX(200), g->height() / 2.0));
+        for (double x : xs) {
+            m.move(QPointF(widgetX(x), g->height() / 2.0 + (x < 0 ? 200 : -3)));
+            const int d = x < 22 ? 0 : x > 277 ? 255 : int(std::lround(x - 22));
+            const QString diff = firstDifference(
+                innerOnScreen(w->picSen), printedOn(w->picSen, 100, QStringLiteral(" %1 ").arg(d)));
+            QVERIFY2(
+                diff.isEmpty(),
+                qPrintable(QStringLiteral("pointer at %1: not %2: %3").arg(x).arg(d).arg(diff)));
+        }
+        m.release(QPointF(widgetX(100.1), g->height() / 2.0));
+    }
+
     // Shift+drag: after every move the one dotted band from the press point to the
     // pointer is on the screen, the earlier one gone, and the readouts name the
     // pixel under the pointer.
     void rubberBand() {
         usePicture(patterned(90, 70, 3));
         const QPoint from(20, 15);
-        RealMouse m{w->picMain};
+        HeldMouse m(w->picMain);
+        m.move(RealMouse::onBox(from.x(), from.y())); // the probe's ruler mark, before the drag
+        const QImage ruler = innerOnScreen(w->picSen);
         m.press(RealMouse::onBox(from.x(), from.y()), Qt::ShiftModifier);
         for (const QPoint to :
              {QPoint(50, 40), QPoint(35, 60), QPoint(75, 30), QPoint(4, 3), QPoint(60, 55)}) {
@@ -292,6 +330,8 @@ class TestGestures : public QObject {
             }
             QCOMPARE(w->picMain->Image(), picture); // over the picture, never in it
             checkReadout(to.x(), to.y());
+            QCOMPARE(innerOnScreen(w->picSen), ruler); // the ruler mark stays
+            if (QTest::currentTestFailed()) return;
             QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}),
                      QList<int>({from.x(), from.y(), to.x(), to.y()}));
         }
@@ -310,7 +350,9 @@ class TestGestures : public QObject {
         usePicture(patterned(90, 70, 5));
         w->opt2[1]->click(); // red
         w->hscl2->assignValue(thickness);
-        RealMouse m{w->picMain};
+        HeldMouse m(w->picMain);
+        m.move(RealMouse::onBox(5, 5));
+        const QImage ruler = innerOnScreen(w->picSen), readout = onScreen(w->lbl2);
         m.press(RealMouse::onBox(5, 5));
         const std::vector<QPoint> path = {{20, 20}, {60, 20}, {60, 50}, {25, 50}, {25, 30}};
         std::vector<std::pair<QPoint, QPoint>> drawn; // segments so far; the first a dot
@@ -320,6 +362,10 @@ class TestGestures : public QObject {
             const QByteArray when =
                 QStringLiteral("pen at (%1, %2)").arg(path[i].x()).arg(path[i].y()).toUtf8();
             const QImage shown = shownPicture(w->picMain, picture.size());
+            // Painting probes nothing: the readouts and the ruler mark stay.
+            QCOMPARE(w->lbl2->text(), QStringLiteral("X=5  Y=5"));
+            QCOMPARE(onScreen(w->lbl2), readout);
+            QCOMPARE(innerOnScreen(w->picSen), ruler);
             if (thickness == 1) {
                 std::vector<QPoint> pixels;
                 for (const auto& [a, b] : drawn)
@@ -375,7 +421,7 @@ class TestGestures : public QObject {
         QTest::keyClick(w->windowHandle(), Qt::Key_K, Qt::ControlModifier);
         QVERIFY(w->measuringLine);
         const QPoint from(30, 30);
-        RealMouse m{w->picMain};
+        HeldMouse m(w->picMain);
         m.press(RealMouse::onBox(from.x(), from.y()));
         QCOMPARE(shownPicture(w->picMain, picture.size()),
                  withPixels(picture, {from}, kMagenta)); // a line of no length yet
@@ -388,6 +434,7 @@ class TestGestures : public QObject {
                      qPrintable(
                          QStringLiteral("line to (%1, %2): %3").arg(to.x()).arg(to.y()).arg(diff)));
             checkReadout(to.x(), to.y());
+            if (QTest::currentTestFailed()) return;
         }
         w->scaleDialogAnswer = [](ScaleDialog&) {}; // the dialog comes back: cancelled
         m.release(RealMouse::onBox(31, 30));
@@ -403,7 +450,7 @@ class TestGestures : public QObject {
         usePicture(patterned(90, 70, 11));
         QTest::keyClick(w->windowHandle(), Qt::Key_E, Qt::ControlModifier);
         QVERIFY(w->regionMode);
-        RealMouse m{w->picMain};
+        HeldMouse m(w->picMain);
         auto check = [&](const std::vector<QPoint>& yellow, const QString& when) {
             const QString diff = firstDifference(shownPicture(w->picMain, picture.size()),
                                                  withPixels(picture, yellow, kYellow));
