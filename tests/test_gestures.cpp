@@ -342,26 +342,45 @@ class TestGestures : public QObject {
     // and never ahead of it.
     void penStroke_data() {
         QTest::addColumn<int>("thickness");
-        QTest::newRow("thickness 1") << 1;
-        QTest::newRow("thickness 7") << 7;
+        QTest::addColumn<int>("zoom"); // display pixels a picture pixel, across and down
+        QTest::newRow("thickness 1") << 1 << 1;
+        QTest::newRow("thickness 7") << 7 << 1;
+        QTest::newRow("thickness 1, shown at 300 %") << 1 << 3;
+        QTest::newRow("thickness 7, shown at 200 %") << 7 << 2;
     }
     void penStroke() {
         QFETCH(int, thickness);
+        QFETCH(int, zoom);
         usePicture(patterned(90, 70, 5));
+        w->picMain->setView(PictureBox::ViewScale{zoom, 1}, QPoint());
         w->opt2[1]->click(); // red
         w->hscl2->assignValue(thickness);
         HeldMouse m(w->picMain);
-        m.move(RealMouse::onBox(5, 5));
+        // The middle of a picture pixel's display pixels.
+        auto over = [zoom](QPoint p) {
+            return RealMouse::onBox(zoom * p.x() + zoom / 2, zoom * p.y() + zoom / 2);
+        };
+        m.move(over({5, 5}));
         const QImage ruler = innerOnScreen(w->picSen), readout = onScreen(w->lbl2);
-        m.press(RealMouse::onBox(5, 5));
+        m.press(over({5, 5}));
         const std::vector<QPoint> path = {{20, 20}, {60, 20}, {60, 50}, {25, 50}, {25, 30}};
         std::vector<std::pair<QPoint, QPoint>> drawn; // segments so far; the first a dot
         for (size_t i = 0; i < path.size(); ++i) {
-            m.move(RealMouse::onBox(path[i].x(), path[i].y()));
+            m.move(over(path[i]));
             drawn.push_back({i == 0 ? path[0] : path[i - 1], path[i]});
             const QByteArray when =
                 QStringLiteral("pen at (%1, %2)").arg(path[i].x()).arg(path[i].y()).toUtf8();
-            const QImage shown = shownPicture(w->picMain, picture.size());
+            QImage shown = shownPicture(w->picMain, picture.size());
+            if (zoom != 1) { // the screen is the picture's look enlarged; its pixels are checked
+                const QImage look = w->picMain->Image().convertToFormat(QImage::Format_RGB32);
+                const QSize room = w->picMain->shownInner();
+                const QString diff = firstDifference(
+                    innerOnScreen(w->picMain).copy(QRect(QPoint(), room)),
+                    expectedView(look, w->picMain->viewScale(), w->picMain->viewOrigin(), room));
+                QVERIFY2(diff.isEmpty(), qPrintable(QString::fromUtf8(when) +
+                                                    QStringLiteral(" on the screen: ") + diff));
+                shown = look;
+            }
             // Painting probes nothing: the readouts and the ruler mark stay.
             QCOMPARE(w->lbl2->text(), QStringLiteral("X=5  Y=5"));
             QCOMPARE(onScreen(w->lbl2), readout);
@@ -406,7 +425,7 @@ class TestGestures : public QObject {
                 }
             QCOMPARE(w->picMain->Image().convertToFormat(QImage::Format_RGB32), shown);
         }
-        m.release(RealMouse::onBox(25, 30));
+        m.release(over(path.back()));
     }
 
     // The line of known length, from the scale dialog: at every move the one
