@@ -335,7 +335,19 @@ class TestGestures : public QObject {
             QCOMPARE(QList<int>({w->Xf, w->Yf, w->Xn, w->Yn}),
                      QList<int>({from.x(), from.y(), to.x(), to.y()}));
         }
+        // Shift let go: the band stays as it is while the moves probe; Shift again
+        // brings it back at the pointer.
+        const QImage frozen = shownPicture(w->picMain, picture.size());
+        for (const QPoint to : {QPoint(70, 20), QPoint(10, 50)}) {
+            m.move(RealMouse::onBox(to.x(), to.y()));
+            QCOMPARE(shownPicture(w->picMain, picture.size()), frozen);
+            checkReadout(to.x(), to.y());
+            if (QTest::currentTestFailed()) return;
+        }
+        m.move(RealMouse::onBox(60, 55), Qt::ShiftModifier);
+        QCOMPARE(shownPicture(w->picMain, picture.size()), frozen); // the same band again
         m.release(RealMouse::onBox(60, 55), Qt::ShiftModifier);
+        QCOMPARE(shownPicture(w->picMain, picture.size()), frozen); // and after the release
     }
 
     // A pen stroke is on the screen as far as the pointer has gone, at every move,
