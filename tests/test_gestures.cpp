@@ -126,7 +126,12 @@ class TestGestures : public QObject {
 
     // The graph, the ruler and both thumbs as the range lo..hi shows them.
     void checkRangeShown(int lo, int hi, const char* when) {
-        const QImage g = innerOnScreen(w->picGraph);
+        QImage g = innerOnScreen(w->picGraph);
+        if (w->lbl4->isVisible()) { // the hint takes the graph's top: the rows below it
+            const int below = w->lbl4->geometry().bottom() + 1 - PictureBox::kBorder;
+            QVERIFY(below < g.height() - 10);
+            g = g.copy(0, below, g.width(), g.height() - below);
+        }
         // Density d at x = d + 22 of 300 units; at an exact half either pixel will do.
         auto column = [&](int d) {
             const double at = (d + 22) * g.width() / 300.0;
@@ -183,18 +188,23 @@ class TestGestures : public QObject {
     // A thumb dragged across the other: at every Scroll the range rule holds, and
     // the marks, the ruler text and both thumbs show the range at once.
     void sliderDrag_data() {
-        QTest::addColumn<int>("which"); // the bar dragged
-        QTest::addColumn<int>("step");  // pixels a move, and which way first
-        QTest::newRow("upper thumb below the lower") << 1 << -3;
-        QTest::newRow("lower thumb above the upper") << 0 << 3;
+        QTest::addColumn<int>("which");    // the bar dragged
+        QTest::addColumn<int>("step");     // pixels a move, and which way first
+        QTest::addColumn<bool>("scanned"); // the graph keeps its drawing, the hint is gone
+        QTest::newRow("upper thumb below the lower") << 1 << -3 << true;
+        QTest::newRow("lower thumb above the upper") << 0 << 3 << true;
+        QTest::newRow("upper thumb below the lower, before any scan") << 1 << -3 << false;
+        QTest::newRow("lower thumb above the upper, before any scan") << 0 << 3 << false;
     }
     void sliderDrag() {
         QFETCH(int, which);
         QFETCH(int, step);
+        QFETCH(bool, scanned);
         const int lower = 100, upper = 150;
         w->hscl1[1]->assignValue(upper);
         w->hscl1[0]->assignValue(lower);
-        w->cmdScan_Click(); // the graph keeps its drawing from now on, the hint is gone
+        if (scanned) w->cmdScan_Click();
+        QCOMPARE(w->lbl4->isVisible(), !scanned);
         HScrollBar* bar = w->hscl1[size_t(which)];
         QList<int> positions; // where the pointer puts the thumb, before any handler runs
         connect(bar, &QAbstractSlider::sliderMoved, this, [&positions](int p) { positions << p; });
