@@ -27,8 +27,8 @@ void frm1::drawBars() {
                        baseline - std::ceil(double(dosu[size_t(i)]) / double(k)));
     picGraph->setForeColor(0);
     picGraph->setFontSize(8);
-    picGraph->setCurrentX(160);
-    picGraph->setCurrentY(0);
+    picGraph->setCurrentX(5); // under the printout, over the bars' feet
+    picGraph->setCurrentY(7900);
     picGraph->Print(QStringLiteral("倍率 1/%1").arg(k));
     picGraph->setForeColor(bars);
 }

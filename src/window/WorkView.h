@@ -25,8 +25,6 @@ class WorkView : public QObject {
     void fit();        // the whole picture in the room
     // A new picture: 100 %, from its corner; fitted while a series is fitted.
     void reset();
-    // Whether Ctrl+9 fitted the view and no step or 100 % has come since.
-    bool fitted() const { return m_fitting; }
     // A new scale keeping the box pixel under a point of the box where it is.
     void zoomAt(Scale scale, QPointF boxPos);
 
