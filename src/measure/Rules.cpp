@@ -169,5 +169,10 @@ void frm1::cutForScan(const std::optional<QRect>& area) {
     if (!ruleLevels) ruleLevels = LevelTable::compile(colourRule->conditions.front().q);
     std::uint64_t none = 0;
     const auto cut = otsuCut(levelHistogram(picMain->Image(), *ruleLevels, area, &none));
-    setCut(cut ? cut->level : 0);
+    if (cut) return setCut(cut->level);
+    // A picture of one level has no cut: its whole range, and the caption says so.
+    hscl1[0]->assignValue(0);
+    hscl1[1]->assignValue(255);
+    cutNote = QStringLiteral("（大津の推奨値なし）");
+    showRuleCaption();
 }
