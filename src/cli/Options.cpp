@@ -189,6 +189,7 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
     QList<std::pair<QString, QString>> rangeTexts; // with where each was given
     std::optional<Rule> presetRule;
     Rule where;
+    qint64 excludedPoints = 0; // of the --exclude shapes
     Recipe measured; // the settings as given, written back by --print-recipe
     // Reads options; a recipe's settings name their file and line when wrong.
     auto readArgs = [&](const QByteArrayList& args, const QString& origin,
@@ -317,6 +318,9 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
                 QString why;
                 const auto r = Rule::parse(v, &why);
                 if (!r) return bad(QStringLiteral("--where: %1").arg(why));
+                if (where.conditions.size() + r->conditions.size() > size_t(kMaxConditions))
+                    return bad(QStringLiteral("--where: more than %1 conditions in all")
+                                   .arg(kMaxConditions));
                 for (const Condition& c : r->conditions) where.conditions.push_back(c);
             } else if (arg == QLatin1String("--auto") || arg == QLatin1String("--auto-pooled")) {
                 if (!take(&v)) return bad(QStringLiteral("%1 needs otsu or triangle").arg(arg));
@@ -359,7 +363,7 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
                     return bad(QStringLiteral("--regions: cannot read %1: %2")
                                    .arg(QFile::decodeName(name), f.errorString()));
                 QString why;
-                const auto read = parseRegionFile(f.read(64 << 20), &why);
+                const auto read = parseRegionFile(f.read(kMaxRegionFileBytes + 1), &why);
                 if (!read)
                     return bad(
                         QStringLiteral("--regions: %1: %2").arg(QFile::decodeName(name), why));
@@ -372,8 +376,10 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
                                    .arg(kMaxRegions));
             } else if (arg == QLatin1String("--exclude")) {
                 QString why = QStringLiteral("it needs a SHAPE");
-                const auto shape = take(&v) ? parseShape(v, &why) : std::nullopt;
+                const auto shape =
+                    take(&v) ? parseShape(v, &why, kMaxPoints - excludedPoints) : std::nullopt;
                 if (!shape) return bad(QStringLiteral("--exclude: '%1': %2").arg(v, why));
+                for (const auto& ring : shape->rings) excludedPoints += qint64(ring.size());
                 o.excludes.push_back(*shape);
             } else if (arg == QLatin1String("--nodata")) {
                 if (!take(&v) || !(o.nodata = parseNoData(v)))
@@ -461,7 +467,7 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
         if (!f.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("--recipe: cannot read %1: %2").arg(file, f.errorString()));
         QString why;
-        recipe = parseRecipe(f.read(64 << 20), QFileInfo(file).absolutePath(), &why);
+        recipe = parseRecipe(f.read(kMaxRecipeBytes + 1), QFileInfo(file).absolutePath(), &why);
         if (!recipe) return fail(QStringLiteral("%1: %2").arg(file, why));
         o.recipeGiven = true;
     }
@@ -486,6 +492,9 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
         Rule rule = presetRule.value_or(Rule{});
         for (const Condition& c : where.conditions) rule.conditions.push_back(c);
         if (!where.conditions.empty()) rule.name.clear(); // no longer the preset alone
+        if (rule.conditions.size() > size_t(kMaxConditions))
+            return fail(QStringLiteral("--rule and --where: more than %1 conditions in all")
+                            .arg(kMaxConditions));
         o.rule = rule;
         if (o.quantity || channelGiven)
             return fail(QStringLiteral("--channel cannot be combined with --rule or --where"));
@@ -542,6 +551,11 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
             qint64(o.excludes.size()) >
         kMaxRegions)
         return fail(QStringLiteral("more than %1 regions, cells and exclusions").arg(kMaxRegions));
+    qint64 points = excludedPoints;
+    for (const NamedRegion& n : o.regions)
+        for (const auto& ring : n.shape.rings) points += qint64(ring.size());
+    if (points > kMaxPoints)
+        return fail(QStringLiteral("more than %1 points in all the shapes").arg(kMaxPoints));
     if (o.regional() && o.autoCut != Options::Auto::None)
         return fail(QStringLiteral("--auto and --auto-pooled cut whole pictures, not regions"));
     if (o.checks() && o.pooled)

@@ -34,6 +34,10 @@ struct Condition {
     QString text() const;
 };
 
+// Each condition is decided for all 2^24 colours, so a rule holds at most this
+// many; a text of more is refused before any of them is read.
+constexpr int kMaxConditions = 100;
+
 struct Rule {
     QString name; // a preset's name; empty for one the user wrote
     std::vector<Condition> conditions;
