@@ -74,7 +74,8 @@ QString usageText() {
         "                       and ExG > 20) or a quantity's name (its graph range)\n"
         "  --where COND         a condition, all of which must hold: 'Q < v',\n"
         "                       'Q <= v', 'Q > v', 'Q >= v' or 'lo <= Q <= hi'; repeat\n"
-        "                       or join with 'and'; with --rule, added to it. Rows\n"
+        "                       or join with 'and' (at most 100 conditions in all);\n"
+        "                       with --rule, added to it. Rows\n"
         "                       then give the rule, count, total, ratio, percent and\n"
         "                       novalue (pixels where some quantity has no value)\n"
         "  --auto M             cut each picture's histogram of the --channel\n"
@@ -85,9 +86,10 @@ QString usageText() {
         "  --auto-pooled M      one cut from all inputs' histograms together, then\n"
         "                       every input measured with it (rows come at the end)\n"
         "  --scale P/U          areas at P pixels to a length unit U (mm cm m km in\n"
-        "                       ft), as 118.11/cm\n"
+        "                       ft), as 118.11/cm; P from 1e-9 to 1e9\n"
         "  --known-area A       each picture (or its --rect) covers the area A, as\n"
-        "                       25km2 (units mm2 cm2 m2 ha km2 in2 ft2 acre)\n"
+        "                       25km2 (units mm2 cm2 m2 ha km2 in2 ft2 acre),\n"
+        "                       from 1e-9 to 1e12 of its unit\n"
         "  --reference RULE     each picture's scale from its own reference: the\n"
         "  --reference-area A   largest connected region meeting RULE covers A; a\n"
         "                       missing reference, or one on the picture's edge, is\n"
@@ -123,10 +125,12 @@ QString usageText() {
         "Regions (a pixel belongs to a shape when its centre lies inside it):\n"
         "  --regions FILE       a CSV of name,shape[,exclude]; a shape is X0,Y0,X1,Y1\n"
         "                       (quoted) or a WKT POLYGON((x y, x y, ...)) in picture\n"
-        "                       pixels; 'exclude' takes it out of every other region\n"
+        "                       pixels; 'exclude' takes it out of every other region;\n"
+        "                       at most 32 MB, 10,000 regions (with the cells and\n"
+        "                       exclusions) and 1,000,000 points in all\n"
         "  --grid CxR[:M]       C columns by R rows of cells over the picture or the\n"
         "                       --rect, named r1c1, r1c2...; each M pixels smaller on\n"
-        "                       every side\n"
+        "                       every side; at most 10,000 cells\n"
         "  --exclude SHAPE      taken out of every region; repeatable\n"
         "  --nodata N           alpha (pixels of alpha 0) or a colour #RRGGBB or\n"
         "                       R,G,B: never counted, not even in the total\n"
@@ -190,7 +194,7 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
     std::optional<Rule> presetRule;
     Rule where;
     qint64 excludedPoints = 0; // of the --exclude shapes
-    Recipe measured; // the settings as given, written back by --print-recipe
+    Recipe measured;           // the settings as given, written back by --print-recipe
     // Reads options; a recipe's settings name their file and line when wrong.
     auto readArgs = [&](const QByteArrayList& args, const QString& origin,
                         bool fromRecipe) -> bool {
@@ -334,11 +338,18 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
             } else if (arg == QLatin1String("--scale")) {
                 if (!take(&v) || !(o.scale = parseScale(v)))
                     return bad(
-                        QStringLiteral("--scale: '%1' is not PIXELS/UNIT, as 118.11/cm").arg(v));
+                        QStringLiteral("--scale: '%1' is not PIXELS/UNIT, as 118.11/cm, with "
+                                       "PIXELS from %2 to %3")
+                            .arg(v)
+                            .arg(kMinPixelsPerUnit)
+                            .arg(kMaxPixelsPerUnit));
             } else if (arg == QLatin1String("--known-area")) {
                 if (!take(&v) || !(o.knownArea = parseArea(v)))
                     return bad(
-                        QStringLiteral("--known-area: '%1' is not an area, as 25km2").arg(v));
+                        QStringLiteral("--known-area: '%1' is not an area from %2 to %3, as 25km2")
+                            .arg(v)
+                            .arg(kMinArea)
+                            .arg(kMaxArea));
             } else if (arg == QLatin1String("--reference")) {
                 QString why;
                 if (!take(&v)) return bad(QStringLiteral("--reference needs a rule"));
@@ -348,7 +359,11 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
             } else if (arg == QLatin1String("--reference-area")) {
                 if (!take(&v) || !(o.referenceArea = parseArea(v)))
                     return bad(
-                        QStringLiteral("--reference-area: '%1' is not an area, as 4cm2").arg(v));
+                        QStringLiteral("--reference-area: '%1' is not an area from %2 to %3, as "
+                                       "4cm2")
+                            .arg(v)
+                            .arg(kMinArea)
+                            .arg(kMaxArea));
             } else if (arg == QLatin1String("--area-unit")) {
                 if (!take(&v) || !(o.areaUnit = areaUnitNamed(v)))
                     return bad(

@@ -88,7 +88,8 @@ std::optional<Shape> polygonOf(std::string_view in, qint64 maxPoints, QString* w
             for (size_t k = second; two && k < pair.size(); ++k) two = !blank(pair[k]);
             if (!two || !x || !y)
                 return fail(QStringLiteral("'%1' is not a point \"x y\"").arg(qtext(pair)));
-            if (points + qint64(ring.size()) >= maxPoints + 1) // one more than the limit, its ring's closing point aside
+            if (points + qint64(ring.size()) >=
+                maxPoints + 1) // one more than the limit, its ring's closing point aside
                 return fail(
                     QStringLiteral("more than %1 points in all the shapes").arg(kMaxPoints));
             ring.emplace_back(*x, *y);
@@ -271,8 +272,7 @@ class Edge {
     int firstRight(int y, int width) {
         const double cy = y + 0.5;
         if (m_moderate) {
-            const double x =
-                m_a.x() + (cy - m_a.y()) * (m_b.x() - m_a.x()) / (m_b.y() - m_a.y());
+            const double x = m_a.x() + (cy - m_a.y()) * (m_b.x() - m_a.x()) / (m_b.y() - m_a.y());
             if (x < -1) return 0;
             if (x > width + 1) return width;
             const double k = std::ceil(x - 0.5);
@@ -392,7 +392,8 @@ PixelSet PixelSet::of(const Shape& shape, int width, int height) {
         // crossings' order is their pixels' order, ties alike.
         for (Edge* e : across) xs.push_back(e->firstRight(y, width));
         std::sort(xs.begin(), xs.end());
-        for (size_t i = 0; i + 1 < xs.size(); i += 2) addRun(out.m_runs, y, xs[i], xs[i + 1], width);
+        for (size_t i = 0; i + 1 < xs.size(); i += 2)
+            addRun(out.m_runs, y, xs[i], xs[i + 1], width);
     }
     // Runs of one row may touch (a ring inside another shares no edge): merge them.
     std::vector<PixelRun> merged;
@@ -467,8 +468,8 @@ std::optional<std::vector<QByteArray>> csvFields(std::string_view line) {
                 quoted = false;
             else
                 field += c;
-        } else if (c == '"' && trimmed(std::string_view(field.constData(), size_t(field.size())))
-                                   .empty() &&
+        } else if (c == '"' &&
+                   trimmed(std::string_view(field.constData(), size_t(field.size()))).empty() &&
                    !wasQuoted) {
             quoted = wasQuoted = true, field.clear();
         } else if (c == ',') {
@@ -519,16 +520,15 @@ std::optional<std::vector<NamedRegion>> parseRegionFile(const QByteArray& text, 
                 "expected name,shape or name,shape,exclude (quote a shape with commas)"));
         const std::string_view kind = f->size() > 2 ? trimmed(view(f->at(2))) : std::string_view();
         if (!kind.empty() && kind != "exclude")
-            return fail(
-                QStringLiteral("the third field is 'exclude' or nothing, not '%1'").arg(qtext(kind)));
+            return fail(QStringLiteral("the third field is 'exclude' or nothing, not '%1'")
+                            .arg(qtext(kind)));
         if (qsizetype(regions.size()) >= kMaxRegions)
             return fail(QStringLiteral("more than %1 regions").arg(kMaxRegions));
         QString reason;
         auto shape = parseShape(view(f->at(1)), &reason, kMaxPoints - points);
         if (!shape) return fail(reason);
         for (const auto& ring : shape->rings) points += qint64(ring.size());
-        regions.push_back(
-            {qtext(trimmed(view(f->at(0)))), std::move(*shape), kind == "exclude"});
+        regions.push_back({qtext(trimmed(view(f->at(0)))), std::move(*shape), kind == "exclude"});
     }
     if (regions.empty()) {
         if (why) *why = QStringLiteral("no region in the file");

@@ -49,8 +49,7 @@ constexpr qint64 kMaxRegionFileBytes = 32 << 20;
 // ones left of kMaxPoints). Every number is finite; a rectangle's corners are
 // kept within 4e9 of the origin, far past any picture.
 std::optional<Shape> parseShape(const QString& text, QString* why, qint64 maxPoints = kMaxPoints);
-std::optional<Shape> parseShape(std::string_view utf8, QString* why,
-                                qint64 maxPoints = kMaxPoints);
+std::optional<Shape> parseShape(std::string_view utf8, QString* why, qint64 maxPoints = kMaxPoints);
 
 // A set of pixels as runs in row order, none overlapping, inside the picture.
 class PixelSet {

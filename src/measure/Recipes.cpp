@@ -73,6 +73,8 @@ std::optional<WindowSettings> readSettings(const Recipe& r, QString* why) {
                 QString reason;
                 const auto c = Rule::parse(one, &reason);
                 if (!c) return fail(s, QStringLiteral("「%1」が読めません").arg(one));
+                if (where.conditions.size() + c->conditions.size() > size_t(kMaxConditions))
+                    return fail(s, QStringLiteral("条件は %1 個までです").arg(kMaxConditions));
                 where.conditions.insert(where.conditions.end(), c->conditions.begin(),
                                         c->conditions.end());
             }
@@ -127,6 +129,8 @@ std::optional<WindowSettings> readSettings(const Recipe& r, QString* why) {
         rule.conditions.insert(rule.conditions.end(), where.conditions.begin(),
                                where.conditions.end());
         if (!where.conditions.empty()) rule.name.clear();
+        if (rule.conditions.size() > size_t(kMaxConditions))
+            return whole(QStringLiteral("規則の条件は %1 個までです").arg(kMaxConditions));
         if (r.find(QStringLiteral("channel")) || r.find(QStringLiteral("range")))
             return whole(QStringLiteral("色の規則と channel、range は一緒に使えません"));
         w.rule = rule;
@@ -170,6 +174,26 @@ std::optional<WindowSettings> readSettings(const Recipe& r, QString* why) {
     if (w.rect && !w.regions.empty()) // the window counts its rectangle as one more region
         return whole(QStringLiteral("ウィンドウでは rect と領域を一緒に使えません"));
     return w;
+}
+
+// What a recipe past a limit holds too much of.
+QString limitText(RecipeLimit limit) {
+    switch (limit) {
+    case RecipeLimit::Bytes:
+        return QStringLiteral("レシピが %1 バイトを超えています").arg(kMaxRecipeBytes);
+    case RecipeLimit::KeyParts:
+        return QStringLiteral("キーや表の名前が %1 個を超える部分に分かれています")
+            .arg(kMaxRecipeKeyParts);
+    case RecipeLimit::Nesting:
+        return QStringLiteral("リストや表の入れ子が %1 段を超えています").arg(kMaxRecipeNesting);
+    case RecipeLimit::Values:
+        return QStringLiteral("値と表が %1 個を超えています").arg(kMaxRecipeValues);
+    case RecipeLimit::Regions:
+        return QStringLiteral("領域が %1 個を超えています").arg(kMaxRegions);
+    case RecipeLimit::None:
+        break;
+    }
+    return {};
 }
 
 } // namespace
@@ -226,13 +250,17 @@ void frm1::copyRecipe() {
 
 bool frm1::applyRecipe(const QString& path) {
     QString why;
+    RecipeFault fault;
     std::optional<WindowSettings> w;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         why = QStringLiteral("ファイルを開けません");
-    } else if (const auto r = parseRecipe(f.read(64 << 20), QFileInfo(path).absolutePath(), &why);
+    } else if (const auto r = parseRecipe(f.read(kMaxRecipeBytes + 1),
+                                          QFileInfo(path).absolutePath(), &why, &fault);
                r) {
         w = readSettings(*r, &why);
+    } else if (fault.limit != RecipeLimit::None) {
+        why = QStringLiteral("%1 行目：%2").arg(fault.line).arg(limitText(fault.limit));
     } else { // "line N: reason"
         static const QRegularExpression line(QStringLiteral("^line (\\d+): (.*)$"));
         const auto m = line.match(why);
