@@ -133,6 +133,8 @@ QString recipeLimitText(RecipeLimit limit) {
         return QStringLiteral("more than %1 values and tables").arg(kMaxRecipeValues);
     case RecipeLimit::Regions:
         return QStringLiteral("more than %1 regions").arg(kMaxRegions);
+    case RecipeLimit::Points:
+        return QStringLiteral("more than %1 points in all the shapes").arg(kMaxPoints);
     case RecipeLimit::None:
         break;
     }
@@ -236,7 +238,10 @@ std::optional<Recipe> parseRecipe(const QByteArray& text, const QString& folder,
                     } else if (name == QLatin1String("shape") && rv.is_string()) {
                         QString reason;
                         const std::string_view shapeText = rv.as_string()->get();
-                        const auto shape = parseShape(shapeText, &reason, kMaxPoints - points);
+                        bool past = false;
+                        const auto shape =
+                            parseShape(shapeText, &reason, kMaxPoints - points, &past);
+                        if (past) return failLimit({lineOf(rv), RecipeLimit::Points});
                         if (!shape) return fail(lineOf(rv), QStringLiteral("shape: ") + reason);
                         for (const auto& ring : shape->rings) points += qint64(ring.size());
                         region.shape = *shape;

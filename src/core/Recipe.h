@@ -57,7 +57,7 @@ constexpr int kMaxRecipeKeyParts = 8;
 constexpr int kMaxRecipeNesting = 8;
 constexpr qint64 kMaxRecipeValues = 100000;
 
-enum class RecipeLimit { None, Bytes, KeyParts, Nesting, Values, Regions };
+enum class RecipeLimit { None, Bytes, KeyParts, Nesting, Values, Regions, Points };
 struct RecipeFault {
     int line = 0;
     RecipeLimit limit = RecipeLimit::None;

@@ -55,12 +55,17 @@ double corner(double v) {
 
 // The rings of a WKT polygon's text between its outer brackets, each point read as
 // it comes, so that a ring past the points left is refused before it is held.
-std::optional<Shape> polygonOf(std::string_view in, qint64 maxPoints, QString* why) {
+std::optional<Shape> polygonOf(std::string_view in, qint64 maxPoints, QString* why,
+                               bool* pastPoints) {
     auto fail = [&](const QString& reason) -> std::optional<Shape> {
         if (why) *why = reason;
         return std::nullopt;
     };
     const QString brackets = QStringLiteral("a POLYGON needs its rings in brackets");
+    auto past = [&] {
+        if (pastPoints) *pastPoints = true;
+        return fail(QStringLiteral("more than %1 points in all the shapes").arg(kMaxPoints));
+    };
     Shape s;
     qint64 points = 0;
     size_t i = 0;
@@ -88,10 +93,8 @@ std::optional<Shape> polygonOf(std::string_view in, qint64 maxPoints, QString* w
             for (size_t k = second; two && k < pair.size(); ++k) two = !blank(pair[k]);
             if (!two || !x || !y)
                 return fail(QStringLiteral("'%1' is not a point \"x y\"").arg(qtext(pair)));
-            if (points + qint64(ring.size()) >=
-                maxPoints + 1) // one more than the limit, its ring's closing point aside
-                return fail(
-                    QStringLiteral("more than %1 points in all the shapes").arg(kMaxPoints));
+            // past the limit, the ring's closing point (its first again) aside
+            if (points + qint64(ring.size()) > maxPoints) return past();
             ring.emplace_back(*x, *y);
             if (comma == std::string_view::npos) break;
             rest.remove_prefix(comma + 1);
@@ -99,8 +102,7 @@ std::optional<Shape> polygonOf(std::string_view in, qint64 maxPoints, QString* w
         if (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
         if (ring.size() < 3) return fail(QStringLiteral("a ring needs three points or more"));
         points += qint64(ring.size());
-        if (points > maxPoints)
-            return fail(QStringLiteral("more than %1 points in all the shapes").arg(kMaxPoints));
+        if (points > maxPoints) return past();
         s.rings.push_back(std::move(ring));
         i = close + 1;
     }
@@ -319,12 +321,15 @@ class Edge {
 
 } // namespace
 
-std::optional<Shape> parseShape(const QString& text, QString* why, qint64 maxPoints) {
+std::optional<Shape> parseShape(const QString& text, QString* why, qint64 maxPoints,
+                                bool* pastPoints) {
     const QByteArray utf8 = text.toUtf8();
-    return parseShape(std::string_view(utf8.constData(), size_t(utf8.size())), why, maxPoints);
+    return parseShape(std::string_view(utf8.constData(), size_t(utf8.size())), why, maxPoints,
+                      pastPoints);
 }
 
-std::optional<Shape> parseShape(std::string_view in, QString* why, qint64 maxPoints) {
+std::optional<Shape> parseShape(std::string_view in, QString* why, qint64 maxPoints,
+                                bool* pastPoints) {
     const std::string_view t = trimmed(in);
     auto fail = [&](const QString& reason) -> std::optional<Shape> {
         if (why) *why = reason;
@@ -337,7 +342,7 @@ std::optional<Shape> parseShape(std::string_view in, QString* why, qint64 maxPoi
         while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
         if (rest.size() < 2 || rest.front() != '(' || rest.back() != ')')
             return fail(QStringLiteral("a POLYGON needs its rings in brackets"));
-        return polygonOf(rest.substr(1, rest.size() - 2), maxPoints, why);
+        return polygonOf(rest.substr(1, rest.size() - 2), maxPoints, why, pastPoints);
     }
     std::array<double, 4> v{};
     std::string_view rest = t;

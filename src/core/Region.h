@@ -48,8 +48,11 @@ constexpr qint64 kMaxRegionFileBytes = 32 << 20;
 // reason when it cannot be read, or when it holds more than maxPoints points (the
 // ones left of kMaxPoints). Every number is finite; a rectangle's corners are
 // kept within 4e9 of the origin, far past any picture.
-std::optional<Shape> parseShape(const QString& text, QString* why, qint64 maxPoints = kMaxPoints);
-std::optional<Shape> parseShape(std::string_view utf8, QString* why, qint64 maxPoints = kMaxPoints);
+// `pastPoints`: refused for its points alone.
+std::optional<Shape> parseShape(const QString& text, QString* why, qint64 maxPoints = kMaxPoints,
+                                bool* pastPoints = nullptr);
+std::optional<Shape> parseShape(std::string_view utf8, QString* why, qint64 maxPoints = kMaxPoints,
+                                bool* pastPoints = nullptr);
 
 // A set of pixels as runs in row order, none overlapping, inside the picture.
 class PixelSet {

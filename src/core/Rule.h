@@ -45,7 +45,8 @@ struct Rule {
     // "R/G < 0.95 and B/G < 0.95 and ExG > 20"
     QString text() const;
     // Conditions joined by "and"; on a fault, nullopt and a message naming the part.
-    static std::optional<Rule> parse(const QString& text, QString* error);
+    // `tooMany`: refused for holding more than kMaxConditions.
+    static std::optional<Rule> parse(const QString& text, QString* error, bool* tooMany = nullptr);
     // "canopeo", or a quantity's name for that quantity over its range.
     static std::optional<Rule> preset(const QString& name);
     static QStringList presetNames();

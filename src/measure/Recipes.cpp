@@ -71,9 +71,11 @@ std::optional<WindowSettings> readSettings(const Recipe& r, QString* why) {
         } else if (k == QLatin1String("where")) {
             for (const QString& one : s.values) {
                 QString reason;
-                const auto c = Rule::parse(one, &reason);
-                if (!c) return fail(s, QStringLiteral("「%1」が読めません").arg(one));
-                if (where.conditions.size() + c->conditions.size() > size_t(kMaxConditions))
+                bool tooMany = false;
+                const auto c = Rule::parse(one, &reason, &tooMany);
+                if (!c && !tooMany) return fail(s, QStringLiteral("「%1」が読めません").arg(one));
+                if (tooMany ||
+                    where.conditions.size() + c->conditions.size() > size_t(kMaxConditions))
                     return fail(s, QStringLiteral("条件は %1 個までです").arg(kMaxConditions));
                 where.conditions.insert(where.conditions.end(), c->conditions.begin(),
                                         c->conditions.end());
@@ -190,6 +192,8 @@ QString limitText(RecipeLimit limit) {
         return QStringLiteral("値と表が %1 個を超えています").arg(kMaxRecipeValues);
     case RecipeLimit::Regions:
         return QStringLiteral("領域が %1 個を超えています").arg(kMaxRegions);
+    case RecipeLimit::Points:
+        return QStringLiteral("図形の点が合わせて %1 個を超えています").arg(kMaxPoints);
     case RecipeLimit::None:
         break;
     }
