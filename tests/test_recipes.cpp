@@ -4,6 +4,7 @@
 // measures nothing. The window takes a recipe opened or dropped, and copies its
 // own settings as one that pixanta-measure measures to the same counts.
 
+#include "MemoryStatus.h"
 #include "Support.h"
 #include "measure/ScaleDialog.h"
 
@@ -220,6 +221,133 @@ class TestRecipes : public QObject {
             measure({QStringLiteral("--recipe"), path(QStringLiteral("no.toml")), picture});
         QCOMPARE(missing.status, 2);
         QVERIFY(missing.err.contains(QStringLiteral("--recipe: cannot read")));
+    }
+
+    // Recipes made to break the reader: each is refused before it is parsed, or
+    // read, naming its file and line (in Japanese in the window), at a cost of a
+    // few times its own size; at a limit exactly, it reads as any other.
+    void hostileRecipes_data() {
+        QTest::addColumn<QByteArray>("recipe");
+        QTest::addColumn<QString>("said");   // the command line's reason, empty when measured
+        QTest::addColumn<QString>("window"); // the window's, empty when it takes the recipe
+        auto repeated = [](const QByteArray& part, int n, const char* between) {
+            QByteArray out;
+            for (int i = 0; i < n; ++i) out += (i ? QByteArray(between) : QByteArray()) + part;
+            return out;
+        };
+        const QString parts = QStringLiteral("a key or table name of more than 8 dotted parts");
+        const QString partsJa = QStringLiteral("キーや表の名前が 8 個を超える部分に分かれています");
+        QTest::newRow("table name of 50,000 dotted parts")
+            << "channel = \"green\"\n[" + repeated("a", 50000, ".") + "]\nx = 1\n"
+            << "line 2: " + parts << "2 行目：" + partsJa;
+        QTest::newRow("key of 50,000 quoted dotted parts")
+            << repeated("\"a\"", 50000, " . ") + " = 1\n"
+            << "line 1: " + parts << "1 行目：" + partsJa;
+        QTest::newRow("dotted key in an inline table")
+            << "\n\nx = [{ " + repeated("b", 9, ".") + " = 1 }]\n"
+            << "line 3: " + parts << "3 行目：" + partsJa;
+        QTest::newRow("table name of 9 parts")
+            << QByteArray("[a.b.c.d.e.f.g.h.i]\n") << "line 1: " + parts << "1 行目：" + partsJa;
+        QTest::newRow("table name of 8 parts, read")
+            << QByteArray("[a.b.c.d.e.f.g.h]\n") << QStringLiteral("line 1: unknown key 'a'")
+            << QStringLiteral("1 行目：unknown key 'a'");
+        const QString deep = QStringLiteral("lists or tables nested more than 8 deep");
+        const QString deepJa = QStringLiteral("リストや表の入れ子が 8 段を超えています");
+        QTest::newRow("lists 9 deep")
+            << "range = " + QByteArray(9, '[') + "\"0-9\"" + QByteArray(9, ']') + "\n"
+            << "line 1: " + deep << "1 行目：" + deepJa;
+        QTest::newRow("lists 8 deep, read")
+            << "range = " + QByteArray(8, '[') + "\"0-9\"" + QByteArray(8, ']') + "\n"
+            << QStringLiteral("line 1: range is a text in quotes or a list of them")
+            << QStringLiteral("1 行目：range is a text");
+        QTest::newRow("inline tables 10,000 deep")
+            << "channel = \"red\"\nx = " + repeated("{ a = ", 10000, "") + "1" +
+                   QByteArray(10000, '}') + "\n"
+            << "line 2: " + deep << "2 行目：" + deepJa;
+        QTest::newRow("100,000 where conditions")
+            << "where = [" + repeated("\"R > 1\"", 100000, ", ") + "]\n"
+            << QStringLiteral("line 1: --where: more than 100 conditions in all")
+            << QStringLiteral("1 行目（where）：条件は 100 個までです");
+        QTest::newRow("100,001 conditions joined by and")
+            << "where = \"" + repeated("R > 1", 100001, " and ") + "\"\n"
+            << QStringLiteral("line 1: --where: more than 100 conditions")
+            << QStringLiteral("1 行目（where）：条件は 100 個までです");
+        QTest::newRow("100 conditions, read to the last")
+            << "where = [" + repeated("\"R > 1\"", 99, ", ") + ", \"X > 1\"]\n"
+            << QStringLiteral("line 1: --where: in 'X > 1': unknown quantity 'X'")
+            << QStringLiteral("1 行目（where）：「X > 1」が読めません");
+        QTest::newRow("100,001 values")
+            << "range = [" + repeated("\"0-1\"", 100001, ",") + "]\n"
+            << QStringLiteral("line 1: more than 100000 values and tables")
+            << QStringLiteral("1 行目：値と表が 100000 個を超えています");
+        QTest::newRow("10,001 region tables")
+            << repeated("[[region]]\nname = \"r\"\nshape = \"0,0,1,1\"\n", 10001, "")
+            << QStringLiteral("line 30001: more than 10000 regions")
+            << QStringLiteral("30001 行目：領域が 10000 個を超えています");
+        QTest::newRow("a polygon of 1,000,001 points")
+            << "[[region]]\nname = \"big\"\nshape = \"POLYGON((" + repeated("1 2", 1000000, ", ") +
+                   ", 3 4))\"\n"
+            << QStringLiteral("line 3: more than 1000000 points in all the shapes")
+            << QStringLiteral("3 行目：図形の点が合わせて 1000000 個を超えています");
+        QTest::newRow("larger than 32 MB")
+            << "# " + QByteArray(32 << 20, 'x') + "\n"
+            << QStringLiteral("line 1: the recipe is larger than 33554432 bytes")
+            << QStringLiteral("1 行目：レシピが 33554432 バイトを超えています");
+        QTest::newRow("dots and brackets in strings and comments count for nothing")
+            << QByteArray("# [[[[[[[[[[ a.b.c.d.e.f.g.h.i.j {{{{{{{{{{\n"
+                          "rule = 'canopeo' # a.b.c.d.e.f.g.h.i.j [[[[[[[[[[\n"
+                          "[[region]]\n"
+                          "name = \"a.b.c.d.e.f.g.h.i.j.k [[[[[[[[[[ {{{{{{{{{{\"\n"
+                          "shape = \"\"\"\n"
+                          "POLYGON((0.5 0.5, 100.5 0.5, 100.5 80.5, 0.5 80.5))\"\"\"\n"
+                          "[[region]]\n"
+                          "\"name\" = '''[[[[[[[[[[[[.a.b.c.d.e.f.g.h.i.j'''\n"
+                          "shape = \"0,0,10,10\"\n")
+            << QString() << QString();
+    }
+    void hostileRecipes() {
+        QFETCH(QByteArray, recipe);
+        QFETCH(QString, said);
+        QFETCH(QString, window);
+        const QString r = writeFile(path(QStringLiteral("hostile.toml")), recipe);
+        const PeakRun run = measurePeak({QStringLiteral("--recipe"), r, picture});
+        if (said.isEmpty()) {
+            QCOMPARE(run.status, 0);
+            const auto rows = tableRows(run.out, ',');
+            QCOMPARE(rows.size(), 3); // the header and a row a region
+            QCOMPARE(rows[1][3], QStringLiteral("a.b.c.d.e.f.g.h.i.j.k [[[[[[[[[[ {{{{{{{{{{"));
+            QCOMPARE(rows[1][4], QStringLiteral("8000"));
+            QCOMPARE(rows[2][3], QStringLiteral("[[[[[[[[[[[[.a.b.c.d.e.f.g.h.i.j"));
+            QCOMPARE(rows[2][4], QStringLiteral("100"));
+        } else {
+            QCOMPARE(run.status, 2);
+            QCOMPARE(run.out, QString());
+            QVERIFY2(run.err.startsWith(QStringLiteral("pixanta-measure: %1: %2").arg(r, said)),
+                     qPrintable(run.err.left(300)));
+        }
+        // The file once, and a few times that for what is read of it; the address
+        // sanitizer's shadow and quarantine add their own.
+        const long limitKb =
+            (kAddressSanitizer ? 1024 * 1024 : 64 * 1024) + 4 * recipe.size() / 1024;
+        QVERIFY2(run.peakKb > 0 && run.peakKb < limitKb, qPrintable(QString::number(run.peakKb)));
+
+        auto w = openWindow();
+        w->opt1[2]->setChecked(true);
+        w->hscl1[0]->assignValue(20);
+        const QString before = QString::fromUtf8(recipeText(w->windowRecipe()));
+        dropFiles(w->picMain, {r});
+        const auto boxes = w->findChildren<QMessageBox*>();
+        if (window.isEmpty()) {
+            QCOMPARE(boxes.size(), 0);
+            QCOMPARE(w->regions.size(), size_t(2));
+            QVERIFY(w->colourRule);
+            return;
+        }
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.front()->informativeText().startsWith(window),
+                 qPrintable(boxes.front()->informativeText().left(300)));
+        QCOMPARE(QString::fromUtf8(recipeText(w->windowRecipe())), before);
+        boxes.front()->accept();
     }
 
     // What --print-recipe writes reads back to itself: names with quotes, commas,
