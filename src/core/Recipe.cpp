@@ -310,22 +310,33 @@ QString recipeNumber(double v) {
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
-QString shapeText(const Shape& shape) {
+namespace {
+// The shape's text, in ASCII, written straight into one array: a shape may have a
+// million points.
+QByteArray shapeBytes(const Shape& shape) {
+    auto number = [](double v) {
+        return QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
+    };
     if (shape.rect) {
         const QRectF& r = *shape.rect;
-        return QStringList{recipeNumber(r.left()), recipeNumber(r.top()), recipeNumber(r.right()),
-                           recipeNumber(r.bottom())}
-            .join(QLatin1Char(','));
+        return number(r.left()) + ',' + number(r.top()) + ',' + number(r.right()) + ',' +
+               number(r.bottom());
     }
-    QStringList rings;
+    QByteArray out = "POLYGON(";
     for (const auto& ring : shape.rings) {
-        QStringList points;
-        for (const QPointF& p : ring)
-            points << recipeNumber(p.x()) + QLatin1Char(' ') + recipeNumber(p.y());
-        if (!ring.empty()) points << points.front(); // WKT closes each ring
-        rings << QLatin1Char('(') + points.join(QStringLiteral(", ")) + QLatin1Char(')');
+        if (&ring != &shape.rings.front()) out += ", ";
+        out += '(';
+        for (const QPointF& p : ring) out += number(p.x()) + ' ' + number(p.y()) + ", ";
+        if (!ring.empty()) // WKT closes each ring
+            out += number(ring.front().x()) + ' ' + number(ring.front().y());
+        out += ')';
     }
-    return QStringLiteral("POLYGON(") + rings.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return out + ')';
+}
+} // namespace
+
+QString shapeText(const Shape& shape) {
+    return QString::fromLatin1(shapeBytes(shape));
 }
 
 QByteArray recipeText(const Recipe& recipe) {
@@ -345,12 +356,13 @@ QByteArray recipeText(const Recipe& recipe) {
             out += QStringLiteral("%1 = %2\n").arg(key, quoted(s->values.back()));
         }
     }
-    for (const NamedRegion& r : recipe.regions) {
-        out += QStringLiteral("\n[[region]]\nname = %1\nshape = %2\n")
-                   .arg(quoted(r.name), quoted(shapeText(r.shape)));
-        if (r.exclude) out += QStringLiteral("exclude = true\n");
+    QByteArray text = out.toUtf8();
+    for (const NamedRegion& r : recipe.regions) { // a shape's text needs no quoting
+        text += "\n[[region]]\nname = " + quoted(r.name).toUtf8() + "\nshape = \"" +
+                shapeBytes(r.shape) + "\"\n";
+        if (r.exclude) text += "exclude = true\n";
     }
-    return out.toUtf8();
+    return text;
 }
 
 QString recipeDigest(const Recipe& recipe) {

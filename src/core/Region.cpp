@@ -282,7 +282,7 @@ class Edge {
             if (k + 0.5 - x >= margin && x - (k - 0.5) > margin)
                 return std::clamp(int(k), 0, width);
         }
-        if (!m_exact) m_exact = exactForm();
+        if (!m_exact) m_exact = std::make_unique<Exact>(exactForm());
         const Exact& e = *m_exact;
         const Whole n = e.n0 + e.dx.times(2 * std::int64_t(y) + 1);
         const double x = n.ratio(e.d, 1); // x = n / 2d
@@ -300,7 +300,7 @@ class Edge {
     };
     QPointF m_a, m_b;
     bool m_moderate = false;
-    std::optional<Exact> m_exact;
+    std::unique_ptr<Exact> m_exact; // made when first needed
 
     Exact exactForm() const {
         // Whole at 2^s with s >= 1, so that a centre's 2^s (k + 1/2) is whole too.
@@ -344,6 +344,8 @@ std::optional<Shape> parseShape(std::string_view in, QString* why, qint64 maxPoi
             return fail(QStringLiteral("a POLYGON needs its rings in brackets"));
         return polygonOf(rest.substr(1, rest.size() - 2), maxPoints, why, pastPoints);
     }
+    if (std::count(t.begin(), t.end(), ',') != 3)
+        return fail(QStringLiteral("a shape is x0,y0,x1,y1 or POLYGON((x y, ...))"));
     std::array<double, 4> v{};
     std::string_view rest = t;
     for (size_t i = 0; i < 4; ++i) {
