@@ -22,6 +22,28 @@ QString areaValueText(const AreaValue& a) {
     return recipeNumber(a.value) + QLatin1String(a.unit.name);
 }
 
+// What a recipe past a limit holds too much of.
+QString limitText(RecipeLimit limit) {
+    switch (limit) {
+    case RecipeLimit::Bytes:
+        return QStringLiteral("レシピが %1 バイトを超えています").arg(kMaxRecipeBytes);
+    case RecipeLimit::KeyParts:
+        return QStringLiteral("キーや表の名前が %1 個を超える部分に分かれています")
+            .arg(kMaxRecipeKeyParts);
+    case RecipeLimit::Nesting:
+        return QStringLiteral("リストや表の入れ子が %1 段を超えています").arg(kMaxRecipeNesting);
+    case RecipeLimit::Values:
+        return QStringLiteral("値と表が %1 個を超えています").arg(kMaxRecipeValues);
+    case RecipeLimit::Regions:
+        return QStringLiteral("領域が %1 個を超えています").arg(kMaxRegions);
+    case RecipeLimit::Points:
+        return QStringLiteral("図形の点が合わせて %1 個を超えています").arg(kMaxPoints);
+    case RecipeLimit::None:
+        break;
+    }
+    return {};
+}
+
 // What a recipe sets, read whole before anything changes.
 struct WindowSettings {
     int channel = 0; // kChannels' index
@@ -111,12 +133,23 @@ std::optional<WindowSettings> readSettings(const Recipe& r, QString* why) {
             if (!(unit = areaUnitNamed(v)))
                 return fail(s, QStringLiteral("「%1」という面積の単位はありません").arg(v));
         } else if (k == QLatin1String("exclude")) {
+            qint64 points = 0; // with the recipe's regions, as pixanta-measure counts them
+            for (const NamedRegion& n : r.regions)
+                for (const auto& ring : n.shape.rings) points += qint64(ring.size());
             for (const QString& one : s.values) {
                 QString reason;
-                const auto shape = parseShape(one, &reason);
+                bool past = false;
+                const auto shape = parseShape(one, &reason, kMaxPoints - points, &past);
+                if (past)
+                    return fail(
+                        s,
+                        QStringLiteral("図形の点が合わせて %1 個を超えています").arg(kMaxPoints));
                 if (!shape) return fail(s, QStringLiteral("「%1」が読めません").arg(one));
+                for (const auto& ring : shape->rings) points += qint64(ring.size());
                 w.regions.push_back({QStringLiteral("除外"), *shape, true});
             }
+            if (qint64(w.regions.size() + r.regions.size()) > kMaxRegions)
+                return fail(s, limitText(RecipeLimit::Regions));
         } else { // auto, auto-pooled, grid, nodata
             return fail(s, QStringLiteral(
                                "この設定はウィンドウにはありません（pixanta-measure で使えます）"));
@@ -176,28 +209,6 @@ std::optional<WindowSettings> readSettings(const Recipe& r, QString* why) {
     if (w.rect && !w.regions.empty()) // the window counts its rectangle as one more region
         return whole(QStringLiteral("ウィンドウでは rect と領域を一緒に使えません"));
     return w;
-}
-
-// What a recipe past a limit holds too much of.
-QString limitText(RecipeLimit limit) {
-    switch (limit) {
-    case RecipeLimit::Bytes:
-        return QStringLiteral("レシピが %1 バイトを超えています").arg(kMaxRecipeBytes);
-    case RecipeLimit::KeyParts:
-        return QStringLiteral("キーや表の名前が %1 個を超える部分に分かれています")
-            .arg(kMaxRecipeKeyParts);
-    case RecipeLimit::Nesting:
-        return QStringLiteral("リストや表の入れ子が %1 段を超えています").arg(kMaxRecipeNesting);
-    case RecipeLimit::Values:
-        return QStringLiteral("値と表が %1 個を超えています").arg(kMaxRecipeValues);
-    case RecipeLimit::Regions:
-        return QStringLiteral("領域が %1 個を超えています").arg(kMaxRegions);
-    case RecipeLimit::Points:
-        return QStringLiteral("図形の点が合わせて %1 個を超えています").arg(kMaxPoints);
-    case RecipeLimit::None:
-        break;
-    }
-    return {};
 }
 
 } // namespace
