@@ -85,9 +85,8 @@ else:
 sys.stdout.write(''.join(out))
 )";
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"), QString::fromLatin1(script), text, QString::number(w),
-             QString::number(h)});
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script),
+                                                 text, QString::number(w), QString::number(h)});
     if (!p.waitForFinished(120000) || p.exitCode() != 0) return {};
     return p.readAllStandardOutput();
 }
@@ -181,10 +180,12 @@ class TestRegions : public QObject {
             << "POLYGON((-1.7e308 -1.7e308, 1.7e308 -1.7e308, 1.7e308 1.7e308, -1.7e308 1.7e308))";
         QTest::newRow("edge from one end of the range to the other")
             << "POLYGON((-1.7e308 5.5, 1.7e308 10.5, 3 1.7e308))";
-        QTest::newRow("steep edge of huge ends") << "POLYGON((5 -1e308, 10 1e308, 38 1e308, 38 -1e308))";
+        QTest::newRow("steep edge of huge ends")
+            << "POLYGON((5 -1e308, 10 1e308, 38 1e308, 38 -1e308))";
         QTest::newRow("diagonal through centres from afar")
             << "POLYGON((-1e300 -1e300, 1e300 1e300, 1e300 -1e300))";
-        QTest::newRow("huge and subnormal") << "POLYGON((5e-324 -1e308, 20.5 1e308, 1.7e308 -3e-310))";
+        QTest::newRow("huge and subnormal")
+            << "POLYGON((5e-324 -1e308, 20.5 1e308, 1.7e308 -3e-310))";
         QTest::newRow("leaning past centres by a few ulps")
             << "POLYGON((10.5 -0.5, 10.500000000000002 29.5, 30.5 29.5, 30.5 -0.5))";
         QTest::newRow("edge a hair off a centre from afar")
@@ -193,7 +194,8 @@ class TestRegions : public QObject {
             << "POLYGON((-1.6e308 12.25, 1.6e308 12.75, 1.6e308 12.5))";
         QTest::newRow("rectangle of the largest doubles") << "-1.7e308,-1.7e308,1.7e308,1.7e308";
         QTest::newRow("rectangle reversed across the range")
-            << "1.7976931348623157e308,1.7976931348623157e308,-1.7976931348623157e308,-1.7976931348623157e308";
+            << "1.7976931348623157e308,1.7976931348623157e308,-1.7976931348623157e308,-1."
+               "7976931348623157e308";
         QTest::newRow("rectangle to the far right") << "20.5,-1e308,1e308,1e308";
     }
     void farCoordinates() {
