@@ -293,17 +293,26 @@ class TestRecipes : public QObject {
             << "# " + QByteArray(32 << 20, 'x') + "\n"
             << QStringLiteral("line 1: the recipe is larger than 33554432 bytes")
             << QStringLiteral("1 行目：レシピが 33554432 バイトを超えています");
+        // Read and measured: two regions whose rows the test knows.
+        const QByteArray regions = "[[region]]\n"
+                                   "name = \"a.b.c.d.e.f.g.h.i.j.k [[[[[[[[[[ {{{{{{{{{{\"\n"
+                                   "shape = \"\"\"\n"
+                                   "POLYGON((0.5 0.5, 100.5 0.5, 100.5 80.5, 0.5 80.5))\"\"\"\n"
+                                   "[[region]]\n"
+                                   "\"name\" = \'\'\'[[[[[[[[[[[[.a.b.c.d.e.f.g.h.i.j\'\'\'\n"
+                                   "shape = \"0,0,10,10\"\n";
         QTest::newRow("dots and brackets in strings and comments count for nothing")
-            << QByteArray("# [[[[[[[[[[ a.b.c.d.e.f.g.h.i.j {{{{{{{{{{\n"
-                          "rule = 'canopeo' # a.b.c.d.e.f.g.h.i.j [[[[[[[[[[\n"
-                          "[[region]]\n"
-                          "name = \"a.b.c.d.e.f.g.h.i.j.k [[[[[[[[[[ {{{{{{{{{{\"\n"
-                          "shape = \"\"\"\n"
-                          "POLYGON((0.5 0.5, 100.5 0.5, 100.5 80.5, 0.5 80.5))\"\"\"\n"
-                          "[[region]]\n"
-                          "\"name\" = '''[[[[[[[[[[[[.a.b.c.d.e.f.g.h.i.j'''\n"
-                          "shape = \"0,0,10,10\"\n")
+            << "# [[[[[[[[[[ a.b.c.d.e.f.g.h.i.j {{{{{{{{{{\n"
+               "rule = 'canopeo' # a.b.c.d.e.f.g.h.i.j [[[[[[[[[[\n" +
+                   regions
             << QString() << QString();
+        QTest::newRow("100 conditions, measured")
+            << "where = [" + repeated("\"R >= 0\"", 100, ", ") + "]\n" + regions << QString()
+            << QString();
+        QTest::newRow("dots in numbers are no key's")
+            << QByteArray("range = [1.5, 2.25, 3.125, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 10.5]\n")
+            << QStringLiteral("line 1: range is a text in quotes or a list of them")
+            << QStringLiteral("1 行目：range is a text");
     }
     void hostileRecipes() {
         QFETCH(QByteArray, recipe);
