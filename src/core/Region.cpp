@@ -47,10 +47,8 @@ void addRun(std::vector<PixelRun>& runs, int y, int x0, int x1, int width) {
     if (x0 < x1) runs.push_back({y, x0, x1});
 }
 
-// A corner of a rectangle kept within reach of any picture, so that its width is
-// finite and its pixels are the same.
 double corner(double v) {
-    return std::clamp(v, -4e9, 4e9);
+    return std::clamp(v, -kMaxCorner, kMaxCorner);
 }
 
 // The rings of a WKT polygon's text between its outer brackets, each point read as

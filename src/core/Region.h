@@ -43,6 +43,9 @@ struct Shape {
 constexpr int kMaxRegions = 10000;
 constexpr qint64 kMaxPoints = 1000000;
 constexpr qint64 kMaxRegionFileBytes = 32 << 20;
+// How far from the origin a rectangle's corners are kept: far past any picture,
+// so that its width is finite and its pixels are the same.
+constexpr double kMaxCorner = 4e9;
 
 // "x0,y0,x1,y1" or a WKT "POLYGON((x y, x y, ...), (hole...))"; none and the
 // reason when it cannot be read, or when it holds more than maxPoints points (the
