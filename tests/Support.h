@@ -293,6 +293,37 @@ inline Run measure(const QStringList& args, const QByteArray& input = {}) {
             QString::fromUtf8(p.readAllStandardError())};
 }
 
+// pixanta-measure run from a fresh Python, whose only child it is, so that the
+// peak of resident memory it reports is the program's alone (kB).
+struct PeakRun : Run {
+    long peakKb = -1;
+};
+inline PeakRun measurePeak(const QStringList& args) {
+    QProcess p;
+    p.start(
+        QStringLiteral("/usr/bin/python3"),
+        QStringList{QStringLiteral("-c"),
+                    QStringLiteral("import resource, subprocess, sys\n"
+                                   "r = subprocess.run(sys.argv[1:]).returncode\n"
+                                   "peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss\n"
+                                   "print('peak', peak, r, file=sys.stderr)"),
+                    QStringLiteral(MEASURE_BINARY)} +
+            args);
+    p.closeWriteChannel();
+    p.waitForFinished(300000);
+    PeakRun run;
+    run.out = QString::fromUtf8(p.readAllStandardOutput());
+    run.err = QString::fromUtf8(p.readAllStandardError());
+    const qsizetype at = run.err.lastIndexOf(QLatin1String("peak "));
+    if (at >= 0) {
+        const QStringList f = run.err.mid(at).split(QLatin1Char(' '));
+        run.peakKb = f.value(1).toLong();
+        run.status = f.value(2).trimmed().toInt();
+        run.err.truncate(at);
+    }
+    return run;
+}
+
 // The rows of CSV or TSV output, read by Python's csv module: CSV as RFC 4180
 // has it, TSV without quoting. Line breaks inside fields are kept as they are.
 inline QList<QStringList> tableRows(const QString& out, char separator) {

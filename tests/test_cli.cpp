@@ -1554,6 +1554,239 @@ class TestCli : public QObject {
         QVERIFY(proc.waitForFinished());
         QCOMPARE(proc.exitCode(), 0);
     }
+    // Region files made to cost the reader: each is refused before what passes
+    // the limit is held, naming its line, at a few times its own size; at a limit
+    // exactly, it is measured.
+    void hostileRegionFiles_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said"); // on standard error, or the region's pixels when 0
+        auto points = [](qint64 n, auto point) {
+            QByteArray out;
+            for (qint64 i = 0; i < n; ++i) out += (i ? ", " : "") + point(i);
+            return out;
+        };
+        auto grid = [](qint64 i) {
+            return QByteArray::number(i % 1000) + ' ' + QByteArray::number(i / 1000);
+        };
+        QTest::newRow("polygon of 20 MB, past the points")
+            << "name,shape\nbig,\"POLYGON((" + points(1400000, grid) + "))\"\n"
+            << 2 << QStringLiteral("line 2: more than 1000000 points in all the shapes");
+        // A rectangle's outline of exactly 1,000,000 points, the first again at the end.
+        auto outline = [](qint64 i) {
+            const qint64 side = i / 250000, at = i % 250000;
+            const double t = double(at) / 250000;
+            const double x = side == 0   ? 10 + 100 * t
+                             : side == 1 ? 110
+                             : side == 2 ? 110 - 100 * t
+                                         : 10;
+            const double y = side == 0   ? 10
+                             : side == 1 ? 10 + 70 * t
+                             : side == 2 ? 80
+                                         : 80 - 70 * t;
+            return QByteArray::number(x, 'g', 17) + ' ' + QByteArray::number(y, 'g', 17);
+        };
+        QTest::newRow("1,000,000 points, measured")
+            << "name,shape\nbig,\"POLYGON((" + points(1000000, outline) + ", 10 10))\"\n"
+            << 0 << QStringLiteral("7000");
+        QTest::newRow("1,000,001 points in two shapes")
+            << "name,shape\na,\"POLYGON((" + points(500000, outline) + "))\"\nb,\"POLYGON((" +
+                   points(500001, outline) + "))\"\n"
+            << 2 << QStringLiteral("line 3: more than 1000000 points in all the shapes");
+        QTest::newRow("40 MB of zeros")
+            << QByteArray(40 << 20, '\0') << 2 << QStringLiteral("more than 33554432 bytes");
+        QTest::newRow("32 MB of zeros, one line")
+            << QByteArray(32 << 20, '\0') << 2 << QStringLiteral("line 1: expected name,shape");
+        QTest::newRow("a million commas")
+            << "a,\"" + QByteArray(1000000, ',') + "\"\n"
+            << 2 << QStringLiteral("line 1: a shape is x0,y0,x1,y1 or POLYGON((x y, ...))");
+        QTest::newRow("a million empty rings")
+            << "a,\"POLYGON(" + QByteArray(1000000, '(') + QByteArray(1000000, ')') + ")\"\n"
+            << 2 << QStringLiteral("line 1: a POLYGON needs its rings in brackets");
+        QByteArray many = "name,shape\n";
+        for (int i = 0; i < 10000; ++i) many += "r,\"POLYGON((0 0, 2 0, 2 2))\"\n";
+        QTest::newRow("10,000 regions, then one more")
+            << many + "last,\"0,0,1,1\"\n"
+            << 2 << QStringLiteral("line 10002: more than 10000 regions");
+    }
+    void hostileRegionFiles() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        const QString regions = fixture(QStringLiteral("hostile.csv"), file);
+        const QString picture =
+            fixture(QStringLiteral("plot.bmp"), encoded(patterned(150, 100, 4), "BMP"));
+        const PeakRun run = measurePeak({QStringLiteral("--regions"), regions, picture});
+        QCOMPARE(run.status, status);
+        if (status == 0) {
+            const auto rows = tableRows(run.out, ',');
+            QCOMPARE(rows.size(), 2);
+            QCOMPARE(rows[1][4], said);
+        } else {
+            QCOMPARE(run.out, QString());
+            QVERIFY2(run.err.startsWith(
+                         QStringLiteral("pixanta-measure: --regions: %1: %2").arg(regions, said)),
+                     qPrintable(run.err.left(300)));
+        }
+        const long limitKb = (kAddressSanitizer ? 1024 * 1024 : 64 * 1024) + 4 * file.size() / 1024;
+        QVERIFY2(run.peakKb > 0 && run.peakKb < limitKb, qPrintable(QString::number(run.peakKb)));
+    }
+
+    // Numbers at the ends of their ranges, and past them: refused with the range,
+    // or measured to finite areas and exact pixels.
+    void numbersAtTheEdges_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");   // on standard error when refused
+        QTest::addColumn<QString>("column"); // when measured: the first row's
+        QTest::addColumn<double>("value");   // value there
+        const double pixels = 120.0 * 90;    // base.jpg
+        const QString s = QStringLiteral("--scale"), k = QStringLiteral("--known-area");
+        QTest::newRow("scale of 1e-320 per cm")
+            << QStringList{s, QStringLiteral("1e-320/cm")} << 2
+            << QStringLiteral("--scale: '1e-320/cm' is not") << QString() << 0.0;
+        QTest::newRow("scale below the range")
+            << QStringList{s, QStringLiteral("9.9e-10/cm")} << 2
+            << QStringLiteral("from 1e-09 to 1e+09") << QString() << 0.0;
+        QTest::newRow("scale above the range") << QStringList{s, QStringLiteral("1.1e9/mm")} << 2
+                                               << QStringLiteral("--scale") << QString() << 0.0;
+        QTest::newRow("scale at the bottom")
+            << QStringList{s, QStringLiteral("1e-9/km")} << 0 << QString()
+            << QStringLiteral("total_area") << pixels * 1e18 * 1e6 / 1e6; // km2
+        QTest::newRow("scale at the top")
+            << QStringList{s, QStringLiteral("1e9/mm")} << 0 << QString()
+            << QStringLiteral("total_area") << pixels * 1e-18;
+        QTest::newRow("known area of 1e-320")
+            << QStringList{k, QStringLiteral("1e-320m2")} << 2
+            << QStringLiteral("--known-area: '1e-320m2'") << QString() << 0.0;
+        QTest::newRow("known area past the top")
+            << QStringList{k, QStringLiteral("1.1e12acre")} << 2
+            << QStringLiteral("from 1e-09 to 1e+12") << QString() << 0.0;
+        QTest::newRow("known area at the top") << QStringList{k, QStringLiteral("1e12acre")} << 0
+                                               << QString() << QStringLiteral("total_area") << 1e12;
+        QTest::newRow("known area at the bottom")
+            << QStringList{k, QStringLiteral("1e-9mm2")} << 0 << QString()
+            << QStringLiteral("total_area") << 1e-9;
+        QTest::newRow("reference area of 0")
+            << QStringList{QStringLiteral("--reference"), QStringLiteral("canopeo"),
+                           QStringLiteral("--reference-area"), QStringLiteral("0cm2")}
+            << 2 << QStringLiteral("--reference-area: '0cm2'") << QString() << 0.0;
+        QTest::newRow("grid of 10,001 cells")
+            << QStringList{QStringLiteral("--grid"), QStringLiteral("10001x1")} << 2
+            << QStringLiteral("--grid: '10001x1' is not COLSxROWS or COLSxROWS:MARGIN with at most "
+                              "10000 cells")
+            << QString() << 0.0;
+        QTest::newRow("grid of 100 x 101 cells")
+            << QStringList{QStringLiteral("--grid"), QStringLiteral("100x101")} << 2
+            << QStringLiteral("at most 10000 cells") << QString() << 0.0;
+        QTest::newRow("region of the largest doubles")
+            << QStringList{QStringLiteral("--exclude"),
+                           QStringLiteral("1.7976931348623157e308,1.7976931348623157e308,"
+                                          "-1.7976931348623157e308,-1.7976931348623157e308")}
+            << 0 << QString() << QStringLiteral("region_pixels") << 0.0;
+        QTest::newRow("exclusion reaching across the range")
+            << QStringList{QStringLiteral("--exclude"),
+                           QStringLiteral("POLYGON((-1.7e308 5.5, 1.7e308 10.5, 3 1.7e308))")}
+            << 0 << QString() << QStringLiteral("region_pixels") << 8 * 120.0; // rows 0 to 7
+    }
+    void numbersAtTheEdges() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        QFETCH(QString, column);
+        QFETCH(double, value);
+        const Run run = measure(args + QStringList{dir.filePath(QStringLiteral("base.jpg"))});
+        QCOMPARE(run.status, status);
+        if (!said.isEmpty()) {
+            QCOMPARE(run.out, QString());
+            QVERIFY2(run.err.contains(said), qPrintable(run.err));
+            return;
+        }
+        const auto rows = tableRows(run.out, ',');
+        QVERIFY(rows.size() > 1);
+        const qsizetype at = rows[0].indexOf(column);
+        QVERIFY(at >= 0);
+        bool ok = false;
+        const double got = rows[1].value(at).toDouble(&ok);
+        QVERIFY2(ok && std::isfinite(got), qPrintable(rows[1].join(QLatin1Char(','))));
+        QVERIFY2(std::fabs(got - value) <= 1e-12 * std::fabs(value),
+                 qPrintable(QStringLiteral("%1 for %2").arg(got).arg(value)));
+        for (const QStringList& r : rows.mid(1))
+            for (const QString& field : r)
+                QVERIFY2(!field.contains(QLatin1String("inf")) &&
+                             !field.contains(QLatin1String("nan")),
+                         qPrintable(r.join(QLatin1Char(','))));
+    }
+
+    // As many regions as a run may hold: a row each, in order, each with its own
+    // counts (the test's own loop over the picture), the ones outside error rows in
+    // their places.
+    void manyRegionRows_data() {
+        QTest::addColumn<QByteArray>("file"); // a regions file, or none
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QList<QRect>>("cells"); // each row's pixels, in order; empty: outside
+        QByteArray all = "name,shape\n", half = "name,shape\n", holes = "name,shape\n";
+        QList<QRect> each, halves, gaps;
+        for (int i = 0; i < 10000; ++i) {
+            all += QByteArray::number(i) + ",\"" + QByteArray::number(i) + ",0," +
+                   QByteArray::number(i + 1) + ",3\"\n";
+            each << QRect(i, 0, 1, 3);
+            const bool out = i % 2 == 1;
+            holes += QByteArray::number(i) + ",\"" + QByteArray::number(out ? 20000 + i : i) +
+                     ",0," + QByteArray::number(out ? 20001 + i : i + 1) + ",3\"\n";
+            gaps << (out ? QRect() : QRect(i, 0, 1, 3));
+        }
+        for (int i = 0; i < 5000; ++i) {
+            half += "h" + QByteArray::number(i) + ",\"" + QByteArray::number(2 * i) + ",1," +
+                    QByteArray::number(2 * i + 2) + ",2\"\n";
+            halves << QRect(2 * i, 1, 2, 1);
+        }
+        for (int i = 0; i < 5000; ++i) halves << QRect(2 * i, 0, 2, 3);
+        QTest::newRow("10,000 regions of a file") << all << QStringList() << each;
+        QTest::newRow("10,000 cells of a grid")
+            << QByteArray() << QStringList{QStringLiteral("--grid"), QStringLiteral("10000x1")}
+            << each;
+        QTest::newRow("5,000 regions and 5,000 cells")
+            << half << QStringList{QStringLiteral("--grid"), QStringLiteral("5000x1")} << halves;
+        QTest::newRow("every other region outside") << holes << QStringList() << gaps;
+    }
+    void manyRegionRows() {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, args);
+        QFETCH(QList<QRect>, cells);
+        const QImage img = patterned(10000, 3, 9);
+        const QString picture = fixture(QStringLiteral("strip.bmp"), encoded(img, "BMP"));
+        if (!file.isEmpty())
+            args << QStringLiteral("--regions") << fixture(QStringLiteral("many.csv"), file);
+        const Run run = measure(
+            args + QStringList{QStringLiteral("--channel"), QStringLiteral("green"),
+                               QStringLiteral("--range"), QStringLiteral("0-127"), picture});
+        const bool outside =
+            std::any_of(cells.begin(), cells.end(), [](const QRect& r) { return r.isNull(); });
+        QCOMPARE(run.status, outside ? 1 : 0);
+        const auto rows = tableRows(run.out, ',');
+        QCOMPARE(rows.size(), cells.size() + 1);
+        const QStringList& h = rows[0];
+        const qsizetype pixels = h.indexOf(QStringLiteral("region_pixels")),
+                        count = h.indexOf(QStringLiteral("count")),
+                        error = h.indexOf(QStringLiteral("error"));
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const QStringList& r = rows[i + 1];
+            const QRect& c = cells[i];
+            if (c.isNull()) {
+                QCOMPARE(r[error], QStringLiteral("the region holds no pixel of the picture"));
+                QCOMPARE(r[count], QString());
+                continue;
+            }
+            int n = 0;
+            for (int y = c.top(); y <= c.bottom(); ++y)
+                for (int x = c.left(); x <= c.right(); ++x) n += qGreen(img.pixel(x, y)) <= 127;
+            QVERIFY2(
+                r[pixels] == QString::number(c.width() * c.height()) &&
+                    r[count] == QString::number(n) && r[error].isEmpty(),
+                qPrintable(QStringLiteral("row %1: %2").arg(i + 1).arg(r.join(QLatin1Char(',')))));
+        }
+    }
 };
 
 QTEST_MAIN(TestCli)

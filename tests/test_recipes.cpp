@@ -4,6 +4,7 @@
 // measures nothing. The window takes a recipe opened or dropped, and copies its
 // own settings as one that pixanta-measure measures to the same counts.
 
+#include "MemoryStatus.h"
 #include "Support.h"
 #include "measure/ScaleDialog.h"
 
@@ -220,6 +221,165 @@ class TestRecipes : public QObject {
             measure({QStringLiteral("--recipe"), path(QStringLiteral("no.toml")), picture});
         QCOMPARE(missing.status, 2);
         QVERIFY(missing.err.contains(QStringLiteral("--recipe: cannot read")));
+    }
+
+    // Recipes made to break the reader: each is refused before it is parsed, or
+    // read, naming its file and line (in Japanese in the window), at a cost of a
+    // few times its own size; at a limit exactly, it reads as any other.
+    void hostileRecipes_data() {
+        QTest::addColumn<QByteArray>("recipe");
+        QTest::addColumn<QString>("said");       // the command line's reason, empty when measured
+        QTest::addColumn<QString>("window");     // the window's, empty when it takes the recipe
+        QTest::addColumn<QStringList>("pixels"); // when measured: each region's pixels
+        auto repeated = [](const QByteArray& part, int n, const char* between) {
+            QByteArray out;
+            for (int i = 0; i < n; ++i) out += (i ? QByteArray(between) : QByteArray()) + part;
+            return out;
+        };
+        const QString parts = QStringLiteral("a key or table name of more than 8 dotted parts");
+        const QString partsJa = QStringLiteral("キーや表の名前が 8 個を超える部分に分かれています");
+        QTest::newRow("table name of 50,000 dotted parts")
+            << "channel = \"green\"\n[" + repeated("a", 50000, ".") + "]\nx = 1\n"
+            << "line 2: " + parts << "2 行目：" + partsJa << QStringList();
+        QTest::newRow("key of 50,000 quoted dotted parts")
+            << repeated("\"a\"", 50000, " . ") + " = 1\n"
+            << "line 1: " + parts << "1 行目：" + partsJa << QStringList();
+        QTest::newRow("dotted key in an inline table")
+            << "\n\nx = [{ " + repeated("b", 9, ".") + " = 1 }]\n"
+            << "line 3: " + parts << "3 行目：" + partsJa << QStringList();
+        QTest::newRow("table name of 9 parts")
+            << QByteArray("[a.b.c.d.e.f.g.h.i]\n") << "line 1: " + parts << "1 行目：" + partsJa
+            << QStringList();
+        QTest::newRow("table name of 8 parts, read")
+            << QByteArray("[a.b.c.d.e.f.g.h]\n") << QStringLiteral("line 1: unknown key 'a'")
+            << QStringLiteral("1 行目：unknown key 'a'") << QStringList();
+        const QString deep = QStringLiteral("lists or tables nested more than 8 deep");
+        const QString deepJa = QStringLiteral("リストや表の入れ子が 8 段を超えています");
+        QTest::newRow("lists 9 deep")
+            << "range = " + QByteArray(9, '[') + "\"0-9\"" + QByteArray(9, ']') + "\n"
+            << "line 1: " + deep << "1 行目：" + deepJa << QStringList();
+        QTest::newRow("lists 8 deep, read")
+            << "range = " + QByteArray(8, '[') + "\"0-9\"" + QByteArray(8, ']') + "\n"
+            << QStringLiteral("line 1: range is a text in quotes or a list of them")
+            << QStringLiteral("1 行目：range is a text") << QStringList();
+        QTest::newRow("inline tables 10,000 deep")
+            << "channel = \"red\"\nx = " + repeated("{ a = ", 10000, "") + "1" +
+                   QByteArray(10000, '}') + "\n"
+            << "line 2: " + deep << "2 行目：" + deepJa << QStringList();
+        QTest::newRow("100,000 where conditions")
+            << "where = [" + repeated("\"R > 1\"", 100000, ", ") + "]\n"
+            << QStringLiteral("line 1: --where: more than 100 conditions in all")
+            << QStringLiteral("1 行目（where）：条件は 100 個までです") << QStringList();
+        QTest::newRow("100,001 conditions joined by and")
+            << "where = \"" + repeated("R > 1", 100001, " and ") + "\"\n"
+            << QStringLiteral("line 1: --where: more than 100 conditions")
+            << QStringLiteral("1 行目（where）：条件は 100 個までです") << QStringList();
+        QTest::newRow("100 conditions, read to the last")
+            << "where = [" + repeated("\"R > 1\"", 99, ", ") + ", \"X > 1\"]\n"
+            << QStringLiteral("line 1: --where: in 'X > 1': unknown quantity 'X'")
+            << QStringLiteral("1 行目（where）：「X > 1」が読めません") << QStringList();
+        QTest::newRow("100,001 values")
+            << "range = [" + repeated("\"0-1\"", 100001, ",") + "]\n"
+            << QStringLiteral("line 1: more than 100000 values and tables")
+            << QStringLiteral("1 行目：値と表が 100000 個を超えています") << QStringList();
+        QTest::newRow("10,001 region tables")
+            << repeated("[[region]]\nname = \"r\"\nshape = \"0,0,1,1\"\n", 10001, "")
+            << QStringLiteral("line 30001: more than 10000 regions")
+            << QStringLiteral("30001 行目：領域が 10000 個を超えています") << QStringList();
+        QTest::newRow("a polygon of 1,000,001 points")
+            << "[[region]]\nname = \"big\"\nshape = \"POLYGON((" + repeated("1 2", 1000000, ", ") +
+                   ", 3 4))\"\n"
+            << QStringLiteral("line 3: more than 1000000 points in all the shapes")
+            << QStringLiteral("3 行目：図形の点が合わせて 1000000 個を超えています")
+            << QStringList();
+        QTest::newRow("larger than 32 MB")
+            << "# " + QByteArray(32 << 20, 'x') + "\n"
+            << QStringLiteral("line 1: the recipe is larger than 33554432 bytes")
+            << QStringLiteral("1 行目：レシピが 33554432 バイトを超えています") << QStringList();
+        // Read and measured: two regions whose rows the test knows.
+        const QByteArray regions = "[[region]]\n"
+                                   "name = \"a.b.c.d.e.f.g.h.i.j.k [[[[[[[[[[ {{{{{{{{{{\"\n"
+                                   "shape = \"\"\"\n"
+                                   "POLYGON((0.5 0.5, 100.5 0.5, 100.5 80.5, 0.5 80.5))\"\"\"\n"
+                                   "[[region]]\n"
+                                   "\"name\" = \'\'\'[[[[[[[[[[[[.a.b.c.d.e.f.g.h.i.j\'\'\'\n"
+                                   "shape = \"0,0,10,10\"\n";
+        QTest::newRow("dots and brackets in strings and comments count for nothing")
+            << "# [[[[[[[[[[ a.b.c.d.e.f.g.h.i.j {{{{{{{{{{\n"
+               "rule = 'canopeo' # a.b.c.d.e.f.g.h.i.j [[[[[[[[[[\n" +
+                   regions
+            << QString() << QString() << QStringList{QStringLiteral("8000"), QStringLiteral("100")};
+        QTest::newRow("100 conditions, measured")
+            << "where = [" + repeated("\"R >= 0\"", 100, ", ") + "]\n" + regions << QString()
+            << QString() << QStringList{QStringLiteral("8000"), QStringLiteral("100")};
+        // The triangle holds rows 8 to 699 (the test's own reckoning, as test_regions
+        // checks such shapes against exact fractions); the rectangle all 900 x 700.
+        QTest::newRow("regions reaching across the doubles' range, measured")
+            << "rule = \"canopeo\"\n" + regions +
+                   "[[region]]\nname = \"far\"\n"
+                   "shape = \"POLYGON((-1.7e308 5.5, 1.7e308 10.5, 3 1.7e308))\"\n"
+                   "[[region]]\nname = \"all\"\n"
+                   "shape = \"1.7976931348623157e308,1.7976931348623157e308,"
+                   "-1.7976931348623157e308,-1.7976931348623157e308\"\n"
+            << QString() << QString()
+            << QStringList{QStringLiteral("8000"), QStringLiteral("100"),
+                           QString::number(692 * 900), QString::number(900 * 700)};
+        QTest::newRow("dots in numbers are no key's")
+            << QByteArray("range = [1.5, 2.25, 3.125, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 10.5]\n")
+            << QStringLiteral("line 1: range is a text in quotes or a list of them")
+            << QStringLiteral("1 行目：range is a text") << QStringList();
+    }
+    void hostileRecipes() {
+        QFETCH(QByteArray, recipe);
+        QFETCH(QString, said);
+        QFETCH(QString, window);
+        QFETCH(QStringList, pixels);
+        const QString r = writeFile(path(QStringLiteral("hostile.toml")), recipe);
+        const PeakRun run = measurePeak({QStringLiteral("--recipe"), r, picture});
+        if (said.isEmpty()) {
+            QCOMPARE(run.status, 0);
+            const auto rows = tableRows(run.out, ',');
+            QCOMPARE(rows.size(), pixels.size() + 1); // the header and a row a region
+            QCOMPARE(rows[1][3], QStringLiteral("a.b.c.d.e.f.g.h.i.j.k [[[[[[[[[[ {{{{{{{{{{"));
+            QCOMPARE(rows[2][3], QStringLiteral("[[[[[[[[[[[[.a.b.c.d.e.f.g.h.i.j"));
+            for (qsizetype i = 0; i < pixels.size(); ++i) QCOMPARE(rows[i + 1][4], pixels[i]);
+        } else {
+            QCOMPARE(run.status, 2);
+            QCOMPARE(run.out, QString());
+            QVERIFY2(run.err.startsWith(QStringLiteral("pixanta-measure: %1: %2").arg(r, said)),
+                     qPrintable(run.err.left(300)));
+        }
+        // The file once, and a few times that for what is read of it; the address
+        // sanitizer's shadow and quarantine add their own.
+        const long limitKb =
+            (kAddressSanitizer ? 1024 * 1024 : 64 * 1024) + 4 * recipe.size() / 1024;
+        QVERIFY2(run.peakKb > 0 && run.peakKb < limitKb, qPrintable(QString::number(run.peakKb)));
+
+        auto w = openWindow();
+        w->opt1[2]->setChecked(true);
+        w->hscl1[0]->assignValue(20);
+        const QString before = QString::fromUtf8(recipeText(w->windowRecipe()));
+        dropFiles(w->picMain, {r});
+        const auto boxes = w->findChildren<QMessageBox*>();
+        if (window.isEmpty()) {
+            QCOMPARE(boxes.size(), 0);
+            QCOMPARE(w->regions.size(), size_t(pixels.size()));
+            QVERIFY(w->colourRule);
+            if (pixels.size() > 2) { // the last covers the picture: so does the scan, then 「大」's
+                for (int zoomed = 0; zoomed < 2; ++zoomed) {
+                    if (zoomed) w->cmdDai_Click();
+                    w->cmdScan_Click();
+                    const QImage shown = w->picMain->Picture();
+                    QCOMPARE(w->ten, double(shown.width()) * shown.height());
+                }
+            }
+            return;
+        }
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.front()->informativeText().startsWith(window),
+                 qPrintable(boxes.front()->informativeText().left(300)));
+        QCOMPARE(QString::fromUtf8(recipeText(w->windowRecipe())), before);
+        boxes.front()->accept();
     }
 
     // What --print-recipe writes reads back to itself: names with quotes, commas,

@@ -6,6 +6,7 @@
 #include "core/Region.h"
 #include "core/Rule.h"
 
+#include <QProcess>
 #include <QTest>
 #include <cmath>
 #include <random>
@@ -42,6 +43,52 @@ QString firstMismatch(const PixelSet& set, const std::function<bool(int, int)>& 
             if (set.contains(x, y) != want(x, y))
                 return QStringLiteral("(%1, %2): set %3").arg(x).arg(y).arg(set.contains(x, y));
     return {};
+}
+
+// Python's membership of every pixel of a w x h picture, row by row as '0' and
+// '1', in exact fractions: each coordinate read as the double it is, a crossing
+// counted as the test's own loop above counts it. Rectangles as [x0, x1) x [y0, y1)
+// of their corners in order.
+QByteArray exactMembership(const QString& text, int w, int h) {
+    static const char* script = R"(
+import re, sys
+from fractions import Fraction as F
+text, w, h = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+nums = lambda s: [F(float(v)) for v in re.findall(r'[-+]?[0-9.]+(?:e[-+]?[0-9]+)?', s)]
+out = []
+if text.upper().startswith('POLYGON'):
+    rings = []
+    for r in re.findall(r'\(([^()]*)\)', text):
+        v = nums(r)
+        rings.append(list(zip(v[0::2], v[1::2])))
+    for y in range(h):
+        cy = F(2 * y + 1, 2)
+        row = ''
+        for x in range(w):
+            cx = F(2 * x + 1, 2)
+            inside = False
+            for ring in rings:
+                for (ax, ay), (bx, by) in zip(ring, ring[1:] + ring[:1]):
+                    if (ay <= cy) == (by <= cy):
+                        continue
+                    if ax + (cy - ay) * (bx - ax) / (by - ay) > cx:
+                        inside = not inside
+            row += '1' if inside else '0'
+        out.append(row)
+else:
+    x0, y0, x1, y1 = nums(text)
+    x0, x1, y0, y1 = min(x0, x1), max(x0, x1), min(y0, y1), max(y0, y1)
+    for y in range(h):
+        cy = F(2 * y + 1, 2)
+        out.append(''.join('1' if x0 <= F(2 * x + 1, 2) < x1 and y0 <= cy < y1 else '0'
+                           for x in range(w)))
+sys.stdout.write(''.join(out))
+)";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script),
+                                                 text, QString::number(w), QString::number(h)});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) return {};
+    return p.readAllStandardOutput();
 }
 
 } // namespace
@@ -122,6 +169,48 @@ class TestRegions : public QObject {
         const QString miss = firstMismatch(
             set, [&](int x, int y) { return pixels.contains(x, y); }, 20, 12);
         QVERIFY2(miss.isEmpty(), qPrintable(miss));
+    }
+
+    // Coordinates anywhere in the doubles' range: each pixel's membership is the
+    // exact one, however far the shape reaches past the picture or how close an
+    // edge passes a centre, and no arithmetic overflows on the way.
+    void farCoordinates_data() {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("square of the largest doubles")
+            << "POLYGON((-1.7e308 -1.7e308, 1.7e308 -1.7e308, 1.7e308 1.7e308, -1.7e308 1.7e308))";
+        QTest::newRow("edge from one end of the range to the other")
+            << "POLYGON((-1.7e308 5.5, 1.7e308 10.5, 3 1.7e308))";
+        QTest::newRow("steep edge of huge ends")
+            << "POLYGON((5 -1e308, 10 1e308, 38 1e308, 38 -1e308))";
+        QTest::newRow("diagonal through centres from afar")
+            << "POLYGON((-1e300 -1e300, 1e300 1e300, 1e300 -1e300))";
+        QTest::newRow("huge and subnormal")
+            << "POLYGON((5e-324 -1e308, 20.5 1e308, 1.7e308 -3e-310))";
+        QTest::newRow("leaning past centres by a few ulps")
+            << "POLYGON((10.5 -0.5, 10.500000000000002 29.5, 30.5 29.5, 30.5 -0.5))";
+        QTest::newRow("edge a hair off a centre from afar")
+            << "POLYGON((-1e20 -1e20, 1.0000000000000002e20 1e20, 1e20 -1e20))";
+        QTest::newRow("thin sliver far out")
+            << "POLYGON((-1.6e308 12.25, 1.6e308 12.75, 1.6e308 12.5))";
+        QTest::newRow("rectangle of the largest doubles") << "-1.7e308,-1.7e308,1.7e308,1.7e308";
+        QTest::newRow("rectangle reversed across the range")
+            << "1.7976931348623157e308,1.7976931348623157e308,-1.7976931348623157e308,-1."
+               "7976931348623157e308";
+        QTest::newRow("rectangle to the far right") << "20.5,-1e308,1e308,1e308";
+    }
+    void farCoordinates() {
+        QFETCH(QString, shape);
+        QString why;
+        const auto s = parseShape(shape, &why);
+        QVERIFY2(s, qPrintable(why));
+        const int w = 40, h = 30;
+        const QByteArray want = exactMembership(shape, w, h);
+        QCOMPARE(want.size(), qsizetype(w * h));
+        const PixelSet set = PixelSet::of(*s, w, h);
+        const QString miss = firstMismatch(
+            set, [&](int x, int y) { return want[y * w + x] == '1'; }, w, h);
+        QVERIFY2(miss.isEmpty(), qPrintable(miss));
+        QCOMPARE(set.count(), std::uint64_t(want.count('1')));
     }
 
     // Exclusions overlapping each other and the region: every pixel of the

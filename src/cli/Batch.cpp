@@ -156,9 +156,18 @@ QStringList countFields(bool ok, double kazu, double ten) {
             ten > 0 ? percentText(kazu, ten) : QString()};
 }
 
-// The row's fields; an empty string is an empty number.
+// The row's fields; an empty string is an empty number. A region's row takes its
+// counts from the region, read in place: a file's result is never copied per row.
 QStringList fields(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut,
                    const RegionCount* region = nullptr) {
+    // An outside region names its own fault and the picture's, if any.
+    const QString error =
+        !region || !region->outside
+            ? r.error
+            : QStringLiteral("the region holds no pixel of the picture") +
+                  (r.error.isEmpty() ? QString() : QStringLiteral("; ") + r.error);
+    const Histogram256& hist = region ? region->hist : r.hist;
+    const std::vector<RuleCount>& rules = region ? region->rules : r.rules;
     const bool ok = r.hasCounts() && !(region && region->outside);
     QStringList f = {printable(r.path), ok ? QString::number(r.width) : QString(),
                      ok ? QString::number(r.height) : QString()};
@@ -177,15 +186,15 @@ QStringList fields(const FileResult& r, const Options& o, const std::optional<Cu
         return countFields(measured, kazu, ten);
     };
     if (o.rule) {
-        const RuleCount c = ok ? r.rules.front() : RuleCount{};
+        const RuleCount c = ok ? rules.front() : RuleCount{};
         f << o.rule->text() << counted(ok, double(c.meets), double(c.total)) << number(c.noValue);
     } else if (o.autoCut != Options::Auto::None) {
         const Quantity q = cutQuantity(o);
         const std::optional<Cut> cut = o.pooled ? pooledCut : r.cut;
         std::uint64_t above = 0, all = r.noValue;
         for (int l = 0; l < 256; ++l) {
-            all += r.hist[size_t(l)];
-            if (cut && l >= cut->level) above += r.hist[size_t(l)];
+            all += hist[size_t(l)];
+            if (cut && l >= cut->level) above += hist[size_t(l)];
         }
         f << QLatin1String(infoOf(q).name) << QLatin1String(methodWord(o))
           << (ok && cut ? levelStartText(q, cut->level) : QString())
@@ -194,14 +203,14 @@ QStringList fields(const FileResult& r, const Options& o, const std::optional<Cu
     } else if (o.quantity) {
         f << QLatin1String(infoOf(*o.quantity).name);
         for (size_t i = 0; i < o.quantityRanges.size(); ++i) {
-            const RuleCount c = ok ? r.rules[i] : RuleCount{};
+            const RuleCount c = ok ? rules[i] : RuleCount{};
             f << o.quantityRanges[i].first.text() << o.quantityRanges[i].second.text()
               << counted(ok, double(c.meets), double(c.total)) << number(c.noValue);
         }
     } else {
         f << QString::fromLatin1(channelWord(o.channel));
         for (const auto& [lo, hi] : o.ranges) {
-            const Folded k = fold(r.hist, lo, hi);
+            const Folded k = fold(hist, lo, hi);
             f << QString::number(lo) << QString::number(hi) << counted(ok, k.kazu, k.ten);
         }
     }
@@ -232,12 +241,12 @@ QStringList fields(const FileResult& r, const Options& o, const std::optional<Cu
     }
     if (o.histogram == 52) {
         std::array<std::uint64_t, 52> bins{};
-        for (int d = 0; d < 256; ++d) bins[size_t(d / 5)] += r.hist[size_t(d)];
+        for (int d = 0; d < 256; ++d) bins[size_t(d / 5)] += hist[size_t(d)];
         for (auto n : bins) f << (ok ? QString::number(n) : QString());
     }
     if (o.histogram == 256)
-        for (auto n : r.hist) f << (ok ? QString::number(n) : QString());
-    f << r.error;
+        for (auto n : hist) f << (ok ? QString::number(n) : QString());
+    f << error;
     if (o.recipeGiven) f << o.digest;
     if (o.part())
         f << (o.tileCount > 1
@@ -558,21 +567,14 @@ QString headerLine(const Options& o) {
 }
 
 QString resultLine(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut) {
-    if (o.regional() && r.hasCounts()) { // a line a region, each with its own counts
-        QStringList lines;
-        for (const RegionCount& region : r.regions) {
-            FileResult one = r;
-            one.regions.clear();
-            one.hist = region.hist;
-            one.rules = region.rules;
-            if (region.outside) // and the picture's own fault, if any
-                one.error = QStringLiteral("the region holds no pixel of the picture") +
-                            (r.error.isEmpty() ? QString() : QStringLiteral("; ") + r.error);
-            lines << resultLine(one, o, pooledCut, &region);
-        }
-        return lines.join(QLatin1Char('\n'));
+    if (!o.regional() || !r.hasCounts()) return resultLine(r, o, pooledCut, nullptr);
+    const QStringList names = columns(o);
+    QString lines; // a line a region, each with its own counts
+    for (const RegionCount& region : r.regions) {
+        if (!lines.isEmpty()) lines += QLatin1Char('\n');
+        lines += rowLine(names, fields(r, o, pooledCut, &region), o.format);
     }
-    return resultLine(r, o, pooledCut, nullptr);
+    return lines;
 }
 
 QString rowLine(const QStringList& names, const QStringList& f, Options::Format format) {

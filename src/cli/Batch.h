@@ -47,7 +47,7 @@ QString headerLine(const Options& o);
 QString rowLine(const QStringList& names, const QStringList& fields, Options::Format format);
 // The file's row, or with regions a row a region, joined by line feeds.
 QString resultLine(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut = {});
-// One region's row (none: the file's failure).
+// One region's row, its counts the region's (none: the file's own row).
 QString resultLine(const FileResult& r, const Options& o, const std::optional<Cut>& pooledCut,
                    const RegionCount* region);
 

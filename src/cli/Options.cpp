@@ -76,7 +76,8 @@ QString usageText() {
         "                       graph range)\n"
         "  --where COND         a condition, all of which must hold: 'Q < v',\n"
         "                       'Q <= v', 'Q > v', 'Q >= v' or 'lo <= Q <= hi'; repeat\n"
-        "                       or join with 'and'; with --rule, added to it. Rows\n"
+        "                       or join with 'and' (at most 100 conditions in all);\n"
+        "                       with --rule, added to it. Rows\n"
         "                       then give the rule, count, total, ratio, percent and\n"
         "                       novalue (pixels where some quantity has no value)\n"
         "  --auto M             cut each picture's histogram of the --channel\n"
@@ -87,9 +88,10 @@ QString usageText() {
         "  --auto-pooled M      one cut from all inputs' histograms together, then\n"
         "                       every input measured with it (rows come at the end)\n"
         "  --scale P/U          areas at P pixels to a length unit U (mm cm m km in\n"
-        "                       ft), as 118.11/cm\n"
+        "                       ft), as 118.11/cm; P from 1e-9 to 1e9\n"
         "  --known-area A       each picture (or its --rect) covers the area A, as\n"
-        "                       25km2 (units mm2 cm2 m2 ha km2 in2 ft2 acre)\n"
+        "                       25km2 (units mm2 cm2 m2 ha km2 in2 ft2 acre),\n"
+        "                       from 1e-9 to 1e12 of its unit\n"
         "  --reference RULE     each picture's scale from its own reference: the\n"
         "  --reference-area A   largest connected region meeting RULE covers A; a\n"
         "                       missing reference, or one on the picture's edge, is\n"
@@ -125,10 +127,12 @@ QString usageText() {
         "Regions (a pixel belongs to a shape when its centre lies inside it):\n"
         "  --regions FILE       a CSV of name,shape[,exclude]; a shape is X0,Y0,X1,Y1\n"
         "                       (quoted) or a WKT POLYGON((x y, x y, ...)) in picture\n"
-        "                       pixels; 'exclude' takes it out of every other region\n"
+        "                       pixels; 'exclude' takes it out of every other region;\n"
+        "                       at most 32 MB, 10,000 regions (with the cells and\n"
+        "                       exclusions) and 1,000,000 points in all\n"
         "  --grid CxR[:M]       C columns by R rows of cells over the picture or the\n"
         "                       --rect, named r1c1, r1c2...; each M pixels smaller on\n"
-        "                       every side\n"
+        "                       every side; at most 10,000 cells\n"
         "  --exclude SHAPE      taken out of every region; repeatable\n"
         "  --nodata N           alpha (pixels of alpha 0) or a colour #RRGGBB or\n"
         "                       R,G,B: never counted, not even in the total\n"
@@ -191,7 +195,8 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
     QList<std::pair<QString, QString>> rangeTexts; // with where each was given
     std::optional<Rule> presetRule;
     Rule where;
-    Recipe measured; // the settings as given, written back by --print-recipe
+    qint64 excludedPoints = 0; // of the --exclude shapes
+    Recipe measured;           // the settings as given, written back by --print-recipe
     // Reads options; a recipe's settings name their file and line when wrong.
     auto readArgs = [&](const QByteArrayList& args, const QString& origin,
                         bool fromRecipe) -> bool {
@@ -320,6 +325,9 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
                 QString why;
                 const auto r = Rule::parse(v, &why);
                 if (!r) return bad(QStringLiteral("--where: %1").arg(why));
+                if (where.conditions.size() + r->conditions.size() > size_t(kMaxConditions))
+                    return bad(QStringLiteral("--where: more than %1 conditions in all")
+                                   .arg(kMaxConditions));
                 for (const Condition& c : r->conditions) where.conditions.push_back(c);
             } else if (arg == QLatin1String("--auto") || arg == QLatin1String("--auto-pooled")) {
                 if (!take(&v)) return bad(QStringLiteral("%1 needs otsu or triangle").arg(arg));
@@ -333,11 +341,18 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
             } else if (arg == QLatin1String("--scale")) {
                 if (!take(&v) || !(o.scale = parseScale(v)))
                     return bad(
-                        QStringLiteral("--scale: '%1' is not PIXELS/UNIT, as 118.11/cm").arg(v));
+                        QStringLiteral("--scale: '%1' is not PIXELS/UNIT, as 118.11/cm, with "
+                                       "PIXELS from %2 to %3")
+                            .arg(v)
+                            .arg(kMinPixelsPerUnit)
+                            .arg(kMaxPixelsPerUnit));
             } else if (arg == QLatin1String("--known-area")) {
                 if (!take(&v) || !(o.knownArea = parseArea(v)))
                     return bad(
-                        QStringLiteral("--known-area: '%1' is not an area, as 25km2").arg(v));
+                        QStringLiteral("--known-area: '%1' is not an area from %2 to %3, as 25km2")
+                            .arg(v)
+                            .arg(kMinArea)
+                            .arg(kMaxArea));
             } else if (arg == QLatin1String("--reference")) {
                 QString why;
                 if (!take(&v)) return bad(QStringLiteral("--reference needs a rule"));
@@ -351,7 +366,11 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
             } else if (arg == QLatin1String("--reference-area")) {
                 if (!take(&v) || !(o.referenceArea = parseArea(v)))
                     return bad(
-                        QStringLiteral("--reference-area: '%1' is not an area, as 4cm2").arg(v));
+                        QStringLiteral("--reference-area: '%1' is not an area from %2 to %3, as "
+                                       "4cm2")
+                            .arg(v)
+                            .arg(kMinArea)
+                            .arg(kMaxArea));
             } else if (arg == QLatin1String("--area-unit")) {
                 if (!take(&v) || !(o.areaUnit = areaUnitNamed(v)))
                     return bad(
@@ -366,7 +385,7 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
                     return bad(QStringLiteral("--regions: cannot read %1: %2")
                                    .arg(QFile::decodeName(name), f.errorString()));
                 QString why;
-                const auto read = parseRegionFile(f.read(64 << 20), &why);
+                const auto read = parseRegionFile(f.read(kMaxRegionFileBytes + 1), &why);
                 if (!read)
                     return bad(
                         QStringLiteral("--regions: %1: %2").arg(QFile::decodeName(name), why));
@@ -379,8 +398,10 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
                                    .arg(kMaxRegions));
             } else if (arg == QLatin1String("--exclude")) {
                 QString why = QStringLiteral("it needs a SHAPE");
-                const auto shape = take(&v) ? parseShape(v, &why) : std::nullopt;
+                const auto shape =
+                    take(&v) ? parseShape(v, &why, kMaxPoints - excludedPoints) : std::nullopt;
                 if (!shape) return bad(QStringLiteral("--exclude: '%1': %2").arg(v, why));
+                for (const auto& ring : shape->rings) excludedPoints += qint64(ring.size());
                 o.excludes.push_back(*shape);
             } else if (arg == QLatin1String("--nodata")) {
                 if (!take(&v) || !(o.nodata = parseNoData(v)))
@@ -468,7 +489,7 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
         if (!f.open(QIODevice::ReadOnly))
             return fail(QStringLiteral("--recipe: cannot read %1: %2").arg(file, f.errorString()));
         QString why;
-        recipe = parseRecipe(f.read(64 << 20), QFileInfo(file).absolutePath(), &why);
+        recipe = parseRecipe(f.read(kMaxRecipeBytes + 1), QFileInfo(file).absolutePath(), &why);
         if (!recipe) return fail(QStringLiteral("%1: %2").arg(file, why));
         o.recipeGiven = true;
     }
@@ -504,6 +525,9 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
         Rule rule = presetRule.value_or(Rule{});
         for (const Condition& c : where.conditions) rule.conditions.push_back(c);
         if (!where.conditions.empty()) rule.name.clear(); // no longer the preset alone
+        if (rule.conditions.size() > size_t(kMaxConditions))
+            return fail(QStringLiteral("--rule and --where: more than %1 conditions in all")
+                            .arg(kMaxConditions));
         o.rule = rule;
         if (o.quantity || channelGiven)
             return fail(QStringLiteral("--channel cannot be combined with --rule or --where"));
@@ -560,6 +584,11 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
             qint64(o.excludes.size()) >
         kMaxRegions)
         return fail(QStringLiteral("more than %1 regions, cells and exclusions").arg(kMaxRegions));
+    qint64 points = excludedPoints;
+    for (const NamedRegion& n : o.regions)
+        for (const auto& ring : n.shape.rings) points += qint64(ring.size());
+    if (points > kMaxPoints)
+        return fail(QStringLiteral("more than %1 points in all the shapes").arg(kMaxPoints));
     if (o.regional() && o.autoCut != Options::Auto::None)
         return fail(QStringLiteral("--auto and --auto-pooled cut whole pictures, not regions"));
     if (o.checks() && o.pooled)

@@ -36,7 +36,110 @@ QString quoted(const QString& s) {
     return out + QLatin1Char('"');
 }
 
+// Where the text passes a limit, before the TOML parser sees it: the parser
+// recurses through dotted keys and nested values, and holds a node a value. The
+// scan knows TOML's strings and comments, so that a dot or a bracket in a string
+// counts for nothing; a dot in a key, or a bracket or brace in a value, counts.
+// Past that, no line may hold more dots before its first '=' than the parser can
+// take, however its strings are read.
+std::optional<RecipeFault> limitFault(std::string_view t) {
+    constexpr int kDotsALine = 256;
+    int line = 1, lineDots = 0;
+    bool seenEquals = false;
+    qint64 values = 0;
+    std::vector<char> open; // the brackets and braces of the value read, innermost last
+    bool inKey = true, keyStarted = false, header = false;
+    int parts = 1;
+    auto fault = [&](RecipeLimit limit) { return RecipeFault{line, limit}; };
+    // the rough count, whatever the strings
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '\n') ++line, lineDots = 0, seenEquals = false;
+        if (t[i] == '=') seenEquals = true;
+        if (t[i] == '.' && !seenEquals && ++lineDots > kDotsALine)
+            return fault(RecipeLimit::KeyParts);
+    }
+    line = 1;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '\n') {
+            ++line;
+            if (open.empty()) inKey = true, keyStarted = false, header = false, parts = 1;
+        } else if (c == '#') {
+            while (i + 1 < t.size() && t[i + 1] != '\n') ++i;
+        } else if (c == '"' || c == '\'') {
+            // a string, to its end: three quotes for a multi-line one, which may
+            // end in two more of its own
+            const std::string triple(3, c);
+            const bool multi = t.substr(i, 3) == triple;
+            for (i += multi ? 3 : 1; i < t.size(); ++i) {
+                if (c == '"' && t[i] == '\\') {
+                    if (i + 1 < t.size() && t[i + 1] == '\n') ++line;
+                    ++i;
+                } else if (t[i] == '\n') {
+                    if (!multi) { // not closed: the parser says so; the line ends as any
+                        --i;
+                        break;
+                    }
+                    ++line;
+                } else if (t[i] == c && (!multi || t.substr(i, 3) == triple)) {
+                    if (multi) {
+                        i += 2;
+                        for (int more = 0; more < 2 && i + 1 < t.size() && t[i + 1] == c; ++more)
+                            ++i;
+                    }
+                    break;
+                }
+            }
+            if (inKey) keyStarted = true;
+        } else if (c == '[' && inKey && !keyStarted && open.empty()) {
+            header = true, keyStarted = true;
+            if (++values > kMaxRecipeValues) return fault(RecipeLimit::Values);
+        } else if (header && (c == '[' || c == ']')) {
+            if (c == ']') inKey = false; // the name has ended
+        } else if (c == '[' || c == '{') {
+            open.push_back(c);
+            if (qsizetype(open.size()) > kMaxRecipeNesting) return fault(RecipeLimit::Nesting);
+            if (c == '{') inKey = true, keyStarted = false, parts = 1;
+        } else if (c == ']' || c == '}') {
+            if (!open.empty()) open.pop_back();
+            inKey = false; // a value has ended
+        } else if (c == ',') {
+            if (!open.empty() && ++values > kMaxRecipeValues) return fault(RecipeLimit::Values);
+            if (!open.empty() && open.back() == '{') inKey = true, keyStarted = false, parts = 1;
+        } else if (c == '=' && inKey) {
+            inKey = false;
+            if (++values > kMaxRecipeValues) return fault(RecipeLimit::Values);
+        } else if (c == '.' && inKey) {
+            if (++parts > kMaxRecipeKeyParts) return fault(RecipeLimit::KeyParts);
+        } else if (inKey && c != ' ' && c != '\t' && c != '\r') {
+            keyStarted = true;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+QString recipeLimitText(RecipeLimit limit) {
+    switch (limit) {
+    case RecipeLimit::Bytes:
+        return QStringLiteral("the recipe is larger than %1 bytes").arg(kMaxRecipeBytes);
+    case RecipeLimit::KeyParts:
+        return QStringLiteral("a key or table name of more than %1 dotted parts")
+            .arg(kMaxRecipeKeyParts);
+    case RecipeLimit::Nesting:
+        return QStringLiteral("lists or tables nested more than %1 deep").arg(kMaxRecipeNesting);
+    case RecipeLimit::Values:
+        return QStringLiteral("more than %1 values and tables").arg(kMaxRecipeValues);
+    case RecipeLimit::Regions:
+        return QStringLiteral("more than %1 regions").arg(kMaxRegions);
+    case RecipeLimit::Points:
+        return QStringLiteral("more than %1 points in all the shapes").arg(kMaxPoints);
+    case RecipeLimit::None:
+        break;
+    }
+    return {};
+}
 
 const QStringList& recipeKeys() {
     static const QStringList keys{QStringLiteral("channel"),        QStringLiteral("range"),
@@ -74,11 +177,19 @@ const RecipeSetting* Recipe::find(const QString& key) const {
     return nullptr;
 }
 
-std::optional<Recipe> parseRecipe(const QByteArray& text, const QString& folder, QString* why) {
+std::optional<Recipe> parseRecipe(const QByteArray& text, const QString& folder, QString* why,
+                                  RecipeFault* fault) {
     auto fail = [why](int line, const QString& reason) -> std::optional<Recipe> {
         if (why) *why = lineText(line, reason);
         return std::nullopt;
     };
+    auto failLimit = [&](RecipeFault f) {
+        if (fault) *fault = f;
+        return fail(f.line, recipeLimitText(f.limit));
+    };
+    if (text.size() > kMaxRecipeBytes) return failLimit({1, RecipeLimit::Bytes});
+    if (const auto f = limitFault(std::string_view(text.constData(), size_t(text.size()))))
+        return failLimit(*f);
     toml::table top;
     try { // Debian's library reports a file that is not TOML by throwing
         top = toml::parse(std::string_view(text.constData(), size_t(text.size())));
@@ -87,6 +198,7 @@ std::optional<Recipe> parseRecipe(const QByteArray& text, const QString& folder,
     }
     Recipe r;
     std::vector<NamedRegion> tables; // after the file's, whatever the keys' order
+    qint64 points = 0;               // of the tables' shapes
     for (auto&& [k, node] : top) {
         const QString key = qs(k.str());
         const int line = lineOf(node);
@@ -99,7 +211,7 @@ std::optional<Recipe> parseRecipe(const QByteArray& text, const QString& folder,
                 return fail(line, QStringLiteral("regions: cannot read %1: %2")
                                       .arg(QDir::toNativeSeparators(path), f.errorString()));
             QString reason;
-            const auto read = parseRegionFile(f.read(64 << 20), &reason);
+            const auto read = parseRegionFile(f.read(kMaxRegionFileBytes + 1), &reason);
             if (!read)
                 return fail(
                     line,
@@ -112,6 +224,8 @@ std::optional<Recipe> parseRecipe(const QByteArray& text, const QString& folder,
             const auto* list = node.as_array();
             if (!list || !list->is_array_of_tables())
                 return fail(line, QStringLiteral("region is a table: [[region]]"));
+            if (list->size() > size_t(kMaxRegions)) // before any of them is read
+                return failLimit({lineOf(*list->get(size_t(kMaxRegions))), RecipeLimit::Regions});
             for (const toml::node& one : *list) {
                 const toml::table& t = *one.as_table();
                 const int at = lineOf(one);
@@ -123,8 +237,13 @@ std::optional<Recipe> parseRecipe(const QByteArray& text, const QString& folder,
                         region.name = qs(rv.as_string()->get());
                     } else if (name == QLatin1String("shape") && rv.is_string()) {
                         QString reason;
-                        const auto shape = parseShape(qs(rv.as_string()->get()), &reason);
+                        const std::string_view shapeText = rv.as_string()->get();
+                        bool past = false;
+                        const auto shape =
+                            parseShape(shapeText, &reason, kMaxPoints - points, &past);
+                        if (past) return failLimit({lineOf(rv), RecipeLimit::Points});
                         if (!shape) return fail(lineOf(rv), QStringLiteral("shape: ") + reason);
+                        for (const auto& ring : shape->rings) points += qint64(ring.size());
                         region.shape = *shape;
                         hasShape = true;
                     } else if (name == QLatin1String("exclude") && rv.is_boolean()) {
@@ -191,22 +310,33 @@ QString recipeNumber(double v) {
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
-QString shapeText(const Shape& shape) {
+namespace {
+// The shape's text, in ASCII, written straight into one array: a shape may have a
+// million points.
+QByteArray shapeBytes(const Shape& shape) {
+    auto number = [](double v) {
+        return QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
+    };
     if (shape.rect) {
         const QRectF& r = *shape.rect;
-        return QStringList{recipeNumber(r.left()), recipeNumber(r.top()), recipeNumber(r.right()),
-                           recipeNumber(r.bottom())}
-            .join(QLatin1Char(','));
+        return number(r.left()) + ',' + number(r.top()) + ',' + number(r.right()) + ',' +
+               number(r.bottom());
     }
-    QStringList rings;
+    QByteArray out = "POLYGON(";
     for (const auto& ring : shape.rings) {
-        QStringList points;
-        for (const QPointF& p : ring)
-            points << recipeNumber(p.x()) + QLatin1Char(' ') + recipeNumber(p.y());
-        if (!ring.empty()) points << points.front(); // WKT closes each ring
-        rings << QLatin1Char('(') + points.join(QStringLiteral(", ")) + QLatin1Char(')');
+        if (&ring != &shape.rings.front()) out += ", ";
+        out += '(';
+        for (const QPointF& p : ring) out += number(p.x()) + ' ' + number(p.y()) + ", ";
+        if (!ring.empty()) // WKT closes each ring
+            out += number(ring.front().x()) + ' ' + number(ring.front().y());
+        out += ')';
     }
-    return QStringLiteral("POLYGON(") + rings.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return out + ')';
+}
+} // namespace
+
+QString shapeText(const Shape& shape) {
+    return QString::fromLatin1(shapeBytes(shape));
 }
 
 QByteArray recipeText(const Recipe& recipe) {
@@ -226,12 +356,13 @@ QByteArray recipeText(const Recipe& recipe) {
             out += QStringLiteral("%1 = %2\n").arg(key, quoted(s->values.back()));
         }
     }
-    for (const NamedRegion& r : recipe.regions) {
-        out += QStringLiteral("\n[[region]]\nname = %1\nshape = %2\n")
-                   .arg(quoted(r.name), quoted(shapeText(r.shape)));
-        if (r.exclude) out += QStringLiteral("exclude = true\n");
+    QByteArray text = out.toUtf8();
+    for (const NamedRegion& r : recipe.regions) { // a shape's text needs no quoting
+        text += "\n[[region]]\nname = " + quoted(r.name).toUtf8() + "\nshape = \"" +
+                shapeBytes(r.shape) + "\"\n";
+        if (r.exclude) text += "exclude = true\n";
     }
-    return out.toUtf8();
+    return text;
 }
 
 QString recipeDigest(const Recipe& recipe) {

@@ -47,11 +47,31 @@ struct Recipe {
 const QStringList& recipeKeys();
 bool recipeKeyRepeats(const QString& key);
 
+// What a recipe may hold, checked on its text before it is parsed, so that no
+// recipe costs more than a few times its size or takes the parser deeper than a
+// few levels: its bytes, the dotted parts of a key or a table's name, lists and
+// inline tables within each other, and values (a key's, a list's items, a table).
+// Its regions are bounded as a regions file's are.
+constexpr qint64 kMaxRecipeBytes = 32 << 20;
+constexpr int kMaxRecipeKeyParts = 8;
+constexpr int kMaxRecipeNesting = 8;
+constexpr qint64 kMaxRecipeValues = 100000;
+
+enum class RecipeLimit { None, Bytes, KeyParts, Nesting, Values, Regions, Points };
+struct RecipeFault {
+    int line = 0;
+    RecipeLimit limit = RecipeLimit::None;
+};
+// "more than 100000 values and tables"...
+QString recipeLimitText(RecipeLimit limit);
+
 // Reads a recipe; `folder` is where its relative file names start. None, with
 // "line N: reason", for a file that is not TOML, an unknown key, a value of the
-// wrong kind, or a region that cannot be read. The values themselves are read by
-// whoever applies them (and named by their line there).
-std::optional<Recipe> parseRecipe(const QByteArray& text, const QString& folder, QString* why);
+// wrong kind, or a region that cannot be read; and for one past a limit, which
+// `fault` then names. The values themselves are read by whoever applies them (and
+// named by their line there).
+std::optional<Recipe> parseRecipe(const QByteArray& text, const QString& folder, QString* why,
+                                  RecipeFault* fault = nullptr);
 
 // The recipe as a file: its keys in recipeKeys()' order, then the regions.
 QByteArray recipeText(const Recipe& recipe);

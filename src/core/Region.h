@@ -22,6 +22,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 struct Shape {
@@ -35,9 +36,26 @@ struct Shape {
     }
 };
 
+// What a run may hold, so that no file or option can ask for more memory or time
+// than a picture's measure needs: regions (with a grid's cells and the
+// exclusions), points of all their shapes, and the bytes of a regions file. Each
+// is checked before what it bounds is read.
+constexpr int kMaxRegions = 10000;
+constexpr qint64 kMaxPoints = 1000000;
+constexpr qint64 kMaxRegionFileBytes = 32 << 20;
+// How far from the origin a rectangle's corners are kept: far past any picture,
+// so that its width is finite and its pixels are the same.
+constexpr double kMaxCorner = 4e9;
+
 // "x0,y0,x1,y1" or a WKT "POLYGON((x y, x y, ...), (hole...))"; none and the
-// reason when it cannot be read.
-std::optional<Shape> parseShape(const QString& text, QString* why);
+// reason when it cannot be read, or when it holds more than maxPoints points (the
+// ones left of kMaxPoints). Every number is finite; a rectangle's corners are
+// kept within 4e9 of the origin, far past any picture.
+// `pastPoints`: refused for its points alone.
+std::optional<Shape> parseShape(const QString& text, QString* why, qint64 maxPoints = kMaxPoints,
+                                bool* pastPoints = nullptr);
+std::optional<Shape> parseShape(std::string_view utf8, QString* why, qint64 maxPoints = kMaxPoints,
+                                bool* pastPoints = nullptr);
 
 // A set of pixels as runs in row order, none overlapping, inside the picture.
 class PixelSet {
@@ -62,12 +80,6 @@ class PixelSet {
     std::vector<PixelRun> m_runs;
 };
 
-// What a run may hold, so that no file or option can ask for more memory or time
-// than a picture's measure needs: regions (with a grid's cells), and points of
-// all their shapes.
-constexpr int kMaxRegions = 10000;
-constexpr qint64 kMaxPoints = 1000000;
-
 struct NamedRegion {
     QString name;
     Shape shape;
@@ -75,7 +87,9 @@ struct NamedRegion {
 };
 
 // A CSV of name,shape[,exclude]: a header line "name,shape" is allowed; a shape
-// with commas is quoted. None, with "line N: reason", when a line is wrong.
+// with commas is quoted. None, with "line N: reason", when a line is wrong or
+// passes a limit, or with the reason alone when the file is larger than
+// kMaxRegionFileBytes.
 std::optional<std::vector<NamedRegion>> parseRegionFile(const QByteArray& text, QString* why);
 
 // COLSxROWS[:MARGIN]: cells of the area in row order, named r1c1, r1c2...; cell

@@ -143,11 +143,17 @@ QString Rule::text() const {
     return parts.join(QStringLiteral(" and "));
 }
 
-std::optional<Rule> Rule::parse(const QString& text, QString* error) {
+std::optional<Rule> Rule::parse(const QString& text, QString* error, bool* tooMany) {
     static const QRegularExpression joint(QStringLiteral("\\s+and\\s+|&&|,"),
                                           QRegularExpression::CaseInsensitiveOption);
     Rule rule;
-    for (const QString& part : text.split(joint)) {
+    const QStringList parts = text.split(joint);
+    if (parts.size() > kMaxConditions) {
+        if (error) *error = QStringLiteral("more than %1 conditions").arg(kMaxConditions);
+        if (tooMany) *tooMany = true;
+        return std::nullopt;
+    }
+    for (const QString& part : parts) {
         if (part.trimmed().isEmpty()) {
             if (error) *error = QStringLiteral("in '%1': an empty condition").arg(text.trimmed());
             return std::nullopt;

@@ -34,6 +34,10 @@ struct Condition {
     QString text() const;
 };
 
+// Each condition is decided for all 2^24 colours, so a rule holds at most this
+// many; a text of more is refused before any of them is read.
+constexpr int kMaxConditions = 100;
+
 struct Rule {
     QString name; // a preset's name; empty for one the user wrote
     std::vector<Condition> conditions;
@@ -44,7 +48,8 @@ struct Rule {
     // "R/G < 0.95 and B/G < 0.95 and ExG > 20"
     QString text() const;
     // Conditions joined by "and"; on a fault, nullopt and a message naming the part.
-    static std::optional<Rule> parse(const QString& text, QString* error);
+    // `tooMany`: refused for holding more than kMaxConditions.
+    static std::optional<Rule> parse(const QString& text, QString* error, bool* tooMany = nullptr);
     // "canopeo", "exg-otsu" (ExG cut per picture), or a quantity's name for that
     // quantity over its range.
     static std::optional<Rule> preset(const QString& name);

@@ -69,7 +69,7 @@ std::optional<PixelScale> parseScale(const QString& text) {
     if (!m.hasMatch()) return std::nullopt;
     const auto unit = lengthUnitNamed(m.captured(2));
     const double ppu = m.captured(1).toDouble();
-    if (!unit || !(ppu > 0) || !std::isfinite(ppu)) return std::nullopt;
+    if (!unit || !(ppu >= kMinPixelsPerUnit && ppu <= kMaxPixelsPerUnit)) return std::nullopt;
     return PixelScale{ppu, *unit};
 }
 
@@ -80,7 +80,7 @@ std::optional<AreaValue> parseArea(const QString& text) {
     if (!m.hasMatch()) return std::nullopt;
     const auto unit = areaUnitNamed(m.captured(2));
     const double v = m.captured(1).toDouble();
-    if (!unit || !(v > 0) || !std::isfinite(v)) return std::nullopt;
+    if (!unit || !(v >= kMinArea && v <= kMaxArea)) return std::nullopt;
     return AreaValue{v, *unit};
 }
 

@@ -34,14 +34,19 @@ struct PixelScale {
     QString exactText() const;
 };
 
-// "118.11/cm": pixels per unit.
+// The numbers a scale and an area may be, so that every area of a picture's
+// pixels in every unit is a finite, nonzero number.
+constexpr double kMinPixelsPerUnit = 1e-9, kMaxPixelsPerUnit = 1e9;
+constexpr double kMinArea = 1e-9, kMaxArea = 1e12;
+
+// "118.11/cm": pixels per unit, from kMinPixelsPerUnit to kMaxPixelsPerUnit.
 std::optional<PixelScale> parseScale(const QString& text);
 
 struct AreaValue {
     double value = 0;
     AreaUnit unit{"m2", "m²", 1.0};
 };
-// "25km2", "4 cm²": a number and an area unit.
+// "25km2", "4 cm²": a number from kMinArea to kMaxArea and an area unit.
 std::optional<AreaValue> parseArea(const QString& text);
 
 // The scale that makes `pixels` pixels cover the known area; in the area's own

@@ -22,6 +22,28 @@ QString areaValueText(const AreaValue& a) {
     return recipeNumber(a.value) + QLatin1String(a.unit.name);
 }
 
+// What a recipe past a limit holds too much of.
+QString limitText(RecipeLimit limit) {
+    switch (limit) {
+    case RecipeLimit::Bytes:
+        return QStringLiteral("レシピが %1 バイトを超えています").arg(kMaxRecipeBytes);
+    case RecipeLimit::KeyParts:
+        return QStringLiteral("キーや表の名前が %1 個を超える部分に分かれています")
+            .arg(kMaxRecipeKeyParts);
+    case RecipeLimit::Nesting:
+        return QStringLiteral("リストや表の入れ子が %1 段を超えています").arg(kMaxRecipeNesting);
+    case RecipeLimit::Values:
+        return QStringLiteral("値と表が %1 個を超えています").arg(kMaxRecipeValues);
+    case RecipeLimit::Regions:
+        return QStringLiteral("領域が %1 個を超えています").arg(kMaxRegions);
+    case RecipeLimit::Points:
+        return QStringLiteral("図形の点が合わせて %1 個を超えています").arg(kMaxPoints);
+    case RecipeLimit::None:
+        break;
+    }
+    return {};
+}
+
 // What a recipe sets, read whole before anything changes.
 struct WindowSettings {
     int channel = 0; // kChannels' index
@@ -71,8 +93,12 @@ std::optional<WindowSettings> readSettings(const Recipe& r, QString* why) {
         } else if (k == QLatin1String("where")) {
             for (const QString& one : s.values) {
                 QString reason;
-                const auto c = Rule::parse(one, &reason);
-                if (!c) return fail(s, QStringLiteral("「%1」が読めません").arg(one));
+                bool tooMany = false;
+                const auto c = Rule::parse(one, &reason, &tooMany);
+                if (!c && !tooMany) return fail(s, QStringLiteral("「%1」が読めません").arg(one));
+                if (tooMany ||
+                    where.conditions.size() + c->conditions.size() > size_t(kMaxConditions))
+                    return fail(s, QStringLiteral("条件は %1 個までです").arg(kMaxConditions));
                 where.conditions.insert(where.conditions.end(), c->conditions.begin(),
                                         c->conditions.end());
             }
@@ -109,12 +135,23 @@ std::optional<WindowSettings> readSettings(const Recipe& r, QString* why) {
             if (!(unit = areaUnitNamed(v)))
                 return fail(s, QStringLiteral("「%1」という面積の単位はありません").arg(v));
         } else if (k == QLatin1String("exclude")) {
+            qint64 points = 0; // with the recipe's regions, as pixanta-measure counts them
+            for (const NamedRegion& n : r.regions)
+                for (const auto& ring : n.shape.rings) points += qint64(ring.size());
             for (const QString& one : s.values) {
                 QString reason;
-                const auto shape = parseShape(one, &reason);
+                bool past = false;
+                const auto shape = parseShape(one, &reason, kMaxPoints - points, &past);
+                if (past)
+                    return fail(
+                        s,
+                        QStringLiteral("図形の点が合わせて %1 個を超えています").arg(kMaxPoints));
                 if (!shape) return fail(s, QStringLiteral("「%1」が読めません").arg(one));
+                for (const auto& ring : shape->rings) points += qint64(ring.size());
                 w.regions.push_back({QStringLiteral("除外"), *shape, true});
             }
+            if (qint64(w.regions.size() + r.regions.size()) > kMaxRegions)
+                return fail(s, limitText(RecipeLimit::Regions));
         } else { // auto, auto-pooled, grid, nodata
             return fail(s, QStringLiteral(
                                "この設定はウィンドウにはありません（pixanta-measure で使えます）"));
@@ -131,6 +168,8 @@ std::optional<WindowSettings> readSettings(const Recipe& r, QString* why) {
         if (rule.otsuEach && !where.conditions.empty())
             return whole(QStringLiteral("exg-otsu は画像ごとに切るので where は使えません"));
         if (!where.conditions.empty()) rule.name.clear();
+        if (rule.conditions.size() > size_t(kMaxConditions))
+            return whole(QStringLiteral("規則の条件は %1 個までです").arg(kMaxConditions));
         if (r.find(QStringLiteral("channel")) || r.find(QStringLiteral("range")))
             return whole(QStringLiteral("色の規則と channel、range は一緒に使えません"));
         w.rule = rule;
@@ -232,13 +271,17 @@ void frm1::copyRecipe() {
 
 bool frm1::applyRecipe(const QString& path) {
     QString why;
+    RecipeFault fault;
     std::optional<WindowSettings> w;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         why = QStringLiteral("ファイルを開けません");
-    } else if (const auto r = parseRecipe(f.read(64 << 20), QFileInfo(path).absolutePath(), &why);
+    } else if (const auto r = parseRecipe(f.read(kMaxRecipeBytes + 1),
+                                          QFileInfo(path).absolutePath(), &why, &fault);
                r) {
         w = readSettings(*r, &why);
+    } else if (fault.limit != RecipeLimit::None) {
+        why = QStringLiteral("%1 行目：%2").arg(fault.line).arg(limitText(fault.limit));
     } else { // "line N: reason"
         static const QRegularExpression line(QStringLiteral("^line (\\d+): (.*)$"));
         const auto m = line.match(why);

@@ -6,7 +6,9 @@
 #include "window/frm1.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 constexpr QRgb kRegion = 0xFF00FFFFu;  // cyan
@@ -17,8 +19,14 @@ QPointF centre(float X, float Y) {
     return QPointF(std::floor(double(X)) + 0.5, std::floor(double(Y)) + 0.5);
 }
 
+// A coordinate's pixel, kept within 2^28 of the origin (far past any picture, and
+// far from int's ends): a shape may reach to the doubles' ends.
+int pixelAt(double v) {
+    return int(std::clamp(std::floor(v), -268435456.0, 268435456.0));
+}
+
 QPoint pixelOf(const QPointF& p) {
-    return QPoint(int(std::floor(p.x())), int(std::floor(p.y())));
+    return QPoint(pixelAt(p.x()), pixelAt(p.y()));
 }
 
 void outline(std::vector<BoxOverlays::Outline>& out, const std::vector<QPointF>& points,
@@ -31,8 +39,8 @@ void outline(std::vector<BoxOverlays::Outline>& out, const std::vector<QPointF>&
 void outline(std::vector<BoxOverlays::Outline>& out, const Shape& s, QRgb colour) {
     if (s.rect) { // through the edge pixels of [x0, x1) x [y0, y1)
         const QRectF& r = *s.rect;
-        const QPoint a(int(std::floor(r.left())), int(std::floor(r.top())));
-        const QPoint b(int(std::ceil(r.right())) - 1, int(std::ceil(r.bottom())) - 1);
+        const QPoint a = pixelOf(r.topLeft());
+        const QPoint b(pixelAt(std::ceil(r.right())) - 1, pixelAt(std::ceil(r.bottom())) - 1);
         outline(out, {QPointF(a), QPointF(b.x(), a.y()), QPointF(b), QPointF(a.x(), b.y())}, true,
                 colour);
         return;
@@ -41,7 +49,7 @@ void outline(std::vector<BoxOverlays::Outline>& out, const Shape& s, QRgb colour
 }
 
 QPoint cornerOf(const Shape& s) {
-    if (s.rect) return QPoint(int(std::floor(s.rect->left())), int(std::floor(s.rect->top())));
+    if (s.rect) return pixelOf(s.rect->topLeft());
     return s.rings.empty() ? QPoint() : pixelOf(s.rings.front().front());
 }
 } // namespace
@@ -179,12 +187,20 @@ void frm1::regionsResampled(QSize before, QSize after) {
     if (regions.empty() || before.isEmpty()) return;
     const double fx = double(after.width()) / before.width(),
                  fy = double(after.height()) / before.height();
+    // Every coordinate stays finite, however far out it was, and a rectangle's
+    // corners as near as a read one's.
+    auto scaled = [](double v, double f, double most = std::numeric_limits<double>::max()) {
+        return std::clamp(v * f, -most, most);
+    };
     for (NamedRegion& r : regions) {
-        if (r.shape.rect)
-            r.shape.rect = QRectF(r.shape.rect->left() * fx, r.shape.rect->top() * fy,
-                                  r.shape.rect->width() * fx, r.shape.rect->height() * fy);
+        if (r.shape.rect) {
+            const QRectF& q = *r.shape.rect;
+            r.shape.rect = QRectF(
+                QPointF(scaled(q.left(), fx, kMaxCorner), scaled(q.top(), fy, kMaxCorner)),
+                QPointF(scaled(q.right(), fx, kMaxCorner), scaled(q.bottom(), fy, kMaxCorner)));
+        }
         for (auto& ring : r.shape.rings)
-            for (QPointF& p : ring) p = QPointF(p.x() * fx, p.y() * fy);
+            for (QPointF& p : ring) p = QPointF(scaled(p.x(), fx), scaled(p.y(), fy));
     }
     showRegions();
 }
