@@ -13,7 +13,8 @@ namespace {
 
 // The fixture's colours and alpha, as the generator below writes them.
 QRgb colourAt(int x, int y) {
-    return qRgb((37 + 3 * x + y) % 256, (90 + x + 2 * y) % 256, ((200 + 5 * x - 3 * y) % 256 + 256) % 256);
+    return qRgb((37 + 3 * x + y) % 256, (90 + x + 2 * y) % 256,
+                ((200 + 5 * x - 3 * y) % 256 + 256) % 256);
 }
 int alphaAt(int x, int y) {
     return (x + y) % 11 == 0 ? 0 : (x * y) % 7 == 0 ? 255 : (x * 7 + y * 3) % 256;
@@ -75,9 +76,10 @@ QImage expected(const QString& path, Want want) {
             if (want == Want::WideGrey)
                 img.setPixel(x, y, qRgb(qRed(c), qRed(c), qRed(c)));
             else
-                img.setPixel(x, y, want == Want::WideAlpha
-                                       ? qRgba(qRed(c), qGreen(c), qBlue(c), alphaAt(x, y))
-                                       : c);
+                img.setPixel(x, y,
+                             want == Want::WideAlpha
+                                 ? qRgba(qRed(c), qGreen(c), qBlue(c), alphaAt(x, y))
+                                 : c);
         }
     return img;
 }
@@ -107,8 +109,8 @@ QString firstDifference(const QImage& gotIn, const QImage& wantIn, int tolerance
             for (int ch = 0; ch < 3 && !bad; ++ch) {
                 const int gc = ch == 0 ? qRed(g) : ch == 1 ? qGreen(g) : qBlue(g);
                 const int wc = ch == 0 ? qRed(w) : ch == 1 ? qGreen(w) : qBlue(w);
-                bad = std::abs(overWhite(gc, ga) - overWhite(wc, wa)) > tolerance +
-                                                                          (wa < 255 ? 1 : 0);
+                bad = std::abs(overWhite(gc, ga) - overWhite(wc, wa)) >
+                      tolerance + (wa < 255 ? 1 : 0);
             }
             if (bad)
                 return QStringLiteral("(%1, %2): %3, want %4")
