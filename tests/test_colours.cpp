@@ -90,9 +90,10 @@ int overWhite(int c, int a) {
 }
 
 // The first pixel where the two differ by more than `tolerance` in a channel
-// (colours compared over white where there is alpha, alpha compared exactly); empty
-// when none does.
-QString firstDifference(const QImage& gotIn, const QImage& wantIn, int tolerance) {
+// (colours compared over white where there is alpha, alpha compared exactly unless
+// only what is shown over white counts); empty when none does.
+QString firstDifference(const QImage& gotIn, const QImage& wantIn, int tolerance,
+                        bool alphaToo = true) {
     if (gotIn.size() != wantIn.size())
         return QStringLiteral("size %1x%2, not %3x%4")
             .arg(gotIn.width())
@@ -105,7 +106,7 @@ QString firstDifference(const QImage& gotIn, const QImage& wantIn, int tolerance
         for (int x = 0; x < got.width(); ++x) {
             const QRgb g = got.pixel(x, y), w = want.pixel(x, y);
             const int ga = qAlpha(g), wa = qAlpha(w);
-            bool bad = ga != wa;
+            bool bad = alphaToo && ga != wa;
             for (int ch = 0; ch < 3 && !bad; ++ch) {
                 const int gc = ch == 0 ? qRed(g) : ch == 1 ? qGreen(g) : qBlue(g);
                 const int wc = ch == 0 ? qRed(w) : ch == 1 ? qGreen(w) : qBlue(w);
@@ -226,6 +227,156 @@ class TestColours : public QObject {
         QVERIFY2(bandDiff.isEmpty(), qPrintable(QStringLiteral("bands: ") + bandDiff));
         const QString pathsDiff = firstDifference(assembled, *whole, 0);
         QVERIFY2(pathsDiff.isEmpty(), qPrintable(QStringLiteral("bands and whole: ") + pathsDiff));
+    }
+
+    // --nodata's colour, in both its forms, leaves out exactly the pixels of that
+    // colour, not those with its red and blue the other way round; on a picture
+    // read whole, band by band and tile by tile.
+    void noDataColour_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<QRgb>("means");
+        const std::pair<const char*, QRgb> forms[] = {{"#0A14FA", qRgb(10, 20, 250)},
+                                                      {"10,20,250", qRgb(10, 20, 250)},
+                                                      {"#FA140A", qRgb(250, 20, 10)},
+                                                      {"250,20,10", qRgb(250, 20, 10)},
+                                                      {"#14FA0A", qRgb(20, 250, 10)}};
+        for (const char* file : {"nodata.bmp", "nodata.png", "nodata.tif"})
+            for (const auto& [colour, means] : forms)
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(file, colour)))
+                    << QString::fromLatin1(file) << QString::fromLatin1(colour) << means;
+    }
+    void noDataColour() {
+        QFETCH(QString, file);
+        QFETCH(QString, colour);
+        QFETCH(QRgb, means);
+        // Blocks of colours that are one another's channels swapped, in unequal numbers.
+        const QRgb kinds[] = {qRgb(10, 20, 250), qRgb(250, 20, 10), qRgb(20, 10, 250),
+                              qRgb(10, 250, 20), qRgb(20, 250, 10), qRgb(250, 10, 20),
+                              qRgb(90, 140, 200)};
+        QImage img(64, 48, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, kinds[(x / 5 + y / 7 + (x * y) % 3) % 7]);
+        const QString png = writeFile(at(QStringLiteral("nodata.png")), encoded(img, "PNG"));
+        writeFile(at(QStringLiteral("nodata.bmp")), encoded(img, "BMP"));
+        QFile::remove(at(QStringLiteral("nodata.tif")));
+        QCOMPARE(QProcess::execute(QStringLiteral("convert"),
+                                   {png, QStringLiteral("-define"),
+                                    QStringLiteral("tiff:tile-geometry=16x16"),
+                                    at(QStringLiteral("nodata.tif"))}),
+                 0);
+        int own = 0, blue = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                if (p == means)
+                    ++own;
+                else
+                    blue += qBlue(p) >= 200;
+            }
+        QVERIFY(own > 0);
+        const QJsonObject row =
+            measured({QStringLiteral("--nodata"), colour, QStringLiteral("--channel"),
+                      QStringLiteral("blue"), QStringLiteral("--range"), QStringLiteral("200-255"),
+                      at(file)});
+        QCOMPARE(row[QStringLiteral("nodata")].toDouble(), double(own));
+        QCOMPARE(row[QStringLiteral("total")].toDouble(), double(64 * 48 - own));
+        QCOMPARE(row[QStringLiteral("count")].toDouble(), double(blue));
+    }
+
+    // A check image (PNG) is the picture, its counted pixels yellow and the others
+    // in their own colours, red where red was.
+    void checkImageKeepsTheChannels_data() {
+        QTest::addColumn<QString>("file");
+        for (const char* f : {"rgb8.png", "rgb24.bmp", "strips.tif", "tiles-alpha.tif", "rgba8.png",
+                              "palette-trns.png", "palette-trns.gif", "lossless.webp"})
+            QTest::newRow(f) << QString::fromLatin1(f);
+    }
+    void checkImageKeepsTheChannels() {
+        QFETCH(QString, file);
+        const QImage truth = pilDecode(at(file));
+        QVERIFY(!truth.isNull());
+        QDir marks(at(QStringLiteral("marks-") + file));
+        marks.removeRecursively();
+        QVERIFY(marks.mkpath(QStringLiteral(".")));
+        const Run run =
+            measure({QStringLiteral("--marks"), marks.path(), QStringLiteral("--marks-format"),
+                     QStringLiteral("png"), QStringLiteral("--channel"), QStringLiteral("red"),
+                     QStringLiteral("--range"), QStringLiteral("0-100"), at(file)});
+        QCOMPARE(run.status, 0);
+        const QStringList written = marks.entryList(QDir::Files);
+        QCOMPARE(written.size(), 1);
+        const QImage check = pilDecode(marks.filePath(written.front()));
+        QCOMPARE(check.size(), truth.size());
+        // What the test expects: over white where there is alpha, then the marks.
+        QImage want(truth.size(), QImage::Format_ARGB32);
+        for (int y = 0; y < truth.height(); ++y)
+            for (int x = 0; x < truth.width(); ++x) {
+                const QRgb p = truth.pixel(x, y);
+                const int a = qAlpha(p);
+                const QRgb flat =
+                    qRgb(overWhite(qRed(p), a), overWhite(qGreen(p), a), overWhite(qBlue(p), a));
+                want.setPixel(x, y, qRed(flat) <= 100 ? qRgb(255, 255, 0) : flat);
+            }
+        const QString diff = firstDifference(check, want, 1);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    // The window shows each picture in its own colours, and its marks over them,
+    // as the test decodes and marks it itself.
+    void windowShowsTheChannels_data() {
+        QTest::addColumn<QString>("file");
+        for (const char* f :
+             {"rgb8.png", "rgb.jpg", "rgba8.png", "palette-trns.png", "palette-trns.gif",
+              "rgb24.bmp", "rgba8.tif", "alpha.webp", "rgb16.png"})
+            QTest::newRow(f) << QString::fromLatin1(f);
+    }
+    void windowShowsTheChannels() {
+        QFETCH(QString, file);
+        const QString path = at(file);
+        const QImage truth =
+            file == QLatin1String("rgb16.png") ? expected(path, Want::Wide) : pilDecode(path);
+        QVERIFY(!truth.isNull());
+        const int tolerance = file.endsWith(QLatin1String(".jpg")) ? 1 : 0;
+        auto w = openWindow();
+        w->CommonDialog1.scriptedAnswer = [path](const CommonDialog&) { return QStringList{path}; };
+        w->cmdHiraku_Click();
+        QCOMPARE(w->picMain->Image().size(), truth.size());
+        QImage flat(truth.size(), QImage::Format_RGB32);
+        for (int y = 0; y < truth.height(); ++y)
+            for (int x = 0; x < truth.width(); ++x) {
+                const QRgb p = truth.pixel(x, y);
+                const int a = qAlpha(p);
+                flat.setPixel(
+                    x, y,
+                    qRgb(overWhite(qRed(p), a), overWhite(qGreen(p), a), overWhite(qBlue(p), a)));
+            }
+        auto inner = [&] {
+            return onScreen(w->picMain)
+                .copy(QRect(QPoint(PictureBox::kBorder, PictureBox::kBorder), truth.size()));
+        };
+        QString diff = firstDifference(inner(), truth, tolerance, false);
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("shown: ") + diff));
+        // Red 0 to 100, marked: yellow there, the picture's colours elsewhere.
+        RealMouse{w->opt1[1]}.press(QPointF(4, 4));
+        RealMouse{w->opt1[1]}.release(QPointF(4, 4));
+        w->hscl1[0]->assignValue(0);
+        w->hscl1[1]->assignValue(100);
+        w->chk1->setChecked(true);
+        w->cmdScan_Click();
+        const QImage look = w->picMain->Image(); // the decoded pixels, as counted
+        QImage marked = truth;
+        for (int y = 0; y < flat.height(); ++y)
+            for (int x = 0; x < flat.width(); ++x) {
+                // Near the cut a JPEG's other decode may fall the other side of it.
+                if (tolerance && std::abs(qRed(look.pixel(x, y)) - qRed(flat.pixel(x, y))) > 1)
+                    QFAIL("the window's decode is not PIL's");
+                const int r = tolerance ? qRed(look.pixel(x, y)) : qRed(flat.pixel(x, y));
+                if (r <= 100) marked.setPixel(x, y, qRgb(255, 255, 0));
+            }
+        diff = firstDifference(inner(), marked, tolerance, false);
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("marked: ") + diff));
     }
 };
 
