@@ -39,6 +39,8 @@ pi.putdata([(x // 6 + 3 * (y // 9)) % 48 for y in range(H) for x in range(W)])
 pi.save(p('palette.png'))
 pi.save(p('palette-trns.png'), transparency=bytes([0 if i % 5 == 0 else 128 if i % 5 == 1 else 255 for i in range(48)]))
 pi.save(p('palette.gif')); pi.save(p('palette-trns.gif'), transparency=7)
+pi.save(p('palette.tif'))
+im.save(p('rgb-trns.png'), transparency=rgb(0, 0)); im.convert('L').save(p('grey-trns.png'), transparency=101)
 im.save(p('rgb.jpg'), quality=95, subsampling=0); im.save(p('rgb420.jpg'), quality=90, subsampling=2)
 im.save(p('progressive.jpg'), quality=92, progressive=True); im.convert('L').save(p('grey.jpg'), quality=95)
 im.save(p('rgb24.bmp')); ima.save(p('rgba32.bmp'))
@@ -167,6 +169,8 @@ class TestColours : public QObject {
             {"PNG grey and alpha 8", "greya8.png", Want::Pil, 0, true},
             {"PNG palette, opaque", "palette.png", Want::Pil, 0, true},
             {"PNG palette transparency", "palette-trns.png", Want::Pil, 0, true},
+            {"PNG RGB, a transparent colour", "rgb-trns.png", Want::Pil, 0, false},
+            {"PNG grey, a transparent grey", "grey-trns.png", Want::Pil, 0, false},
             {"PNG RGB 16", "rgb16.png", Want::Wide, 0, true},
             {"PNG RGBA 16", "rgba16.png", Want::WideAlpha, 0, false},
             {"PNG grey 16", "grey16.png", Want::WideGrey, 0, true},
@@ -178,6 +182,7 @@ class TestColours : public QObject {
             {"TIFF RGB 8 in strips of 8", "strips.tif", Want::Pil, 0, true},
             {"TIFF RGBA 8", "rgba8.tif", Want::Pil, 0, true},
             {"TIFF RGBA 8 in tiles", "tiles-alpha.tif", Want::Pil, 0, true},
+            {"TIFF palette", "palette.tif", Want::Pil, 0, true},
             {"TIFF RGB 16", "rgb16.tif", Want::Wide, 0, true},
             {"TIFF RGBA 16 in tiles", "rgba16.tif", Want::WideAlpha, 0, true},
             {"TIFF grey 16", "grey16.tif", Want::WideGrey, 0, false},
