@@ -42,7 +42,21 @@ wid=$(timeout 30 xdotool search --sync --limit 1 --name '^Pixanta$') || fail "no
 geometry=$(xdotool getwindowgeometry --shell "$wid")
 eval "$geometry"
 [ "$WIDTH" = 609 ] && [ "$HEIGHT" = 421 ] || fail "inner size ${WIDTH}x${HEIGHT}, not 609x421"
-shot() { sleep 0.6; alive; import -window "$wid" "$shots/$1.png"; }
+shot() { settle; alive; import -window "$wid" "$shots/$1.png"; }
+# The clipboard's text, and copy KEYS: the keys pressed over a clipboard that held
+# another text, waited for until it holds theirs.
+clipboard() { timeout 10 xclip -selection clipboard -o 2>/dev/null || true; }
+holds() { [ "$(clipboard)" = "$1" ]; }
+copy_arrived() { local t; t=$(clipboard); [ -n "$t" ] && [ "$t" != "e2e: not copied yet" ]; }
+copy() {
+  printf 'e2e: not copied yet' | xclip -selection clipboard
+  wait_for 20 "the clipboard to be emptied" holds "e2e: not copied yet"
+  settle
+  xdotool key "$1"
+  wait_for 20 "the text copied by $1" copy_arrived
+}
+shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+gone() { ! shown "$1"; }
 at() { xdotool mousemove --window "$wid" "$1" "$2"; }
 click() { at "$1" "$2"; xdotool click 1; }
 # answer_dialog KEYS...: waits for 「開く」's dialog, sends the keys, waits for it to go.
@@ -51,9 +65,9 @@ answer_dialog() {
   dialog=$(timeout 20 xdotool search --sync --limit 1 --onlyvisible --name '^開く$' 2>/dev/null || true)
   [ -n "$dialog" ] || fail "no file dialog"
   xdotool windowfocus --sync "$dialog" || true
-  sleep 0.5
+  settle
   "$@"
-  for _ in $(seq 50); do xdotool search --onlyvisible --name '^開く$' >/dev/null 2>&1 || break; sleep 0.1; done
+  wait_for 30 "the file dialog to close" gone '^開く$'
   xdotool windowfocus --sync "$wid" || true
 }
 # rectangle_marks LABEL: in $work/area.png (picture pixels), every in-range pixel of
@@ -70,7 +84,9 @@ rectangle_marks() {
   want=$(in_range 40 20 41 80)
   [ "$edge" = "$want" ] || fail "${1}marked under the band's left edge $edge, in-range pixels $want"
 }
-type_path() { xdotool type --delay 10 "$1"; xdotool key Return; }
+# The dialog takes Return once it knows the typed file (its folder is read on a
+# thread of its own): before that, 「開く」 is off and Return does nothing.
+type_path() { xdotool type --delay 10 "$1"; settle; xdotool key Return; }
 # help_lines SHOT X Y W H: the help box at logical X,Y,W,H in a screenshot at $scale;
 # prints the first row with ink (in logical pixels from the box's top) and the lines,
 # one em (13 px) each from the top margin, with ink in their middle, e.g. "1 0 2 3".
@@ -158,7 +174,7 @@ got=$(count_colour "$work/area.png" 255 255 0)
 step="5 a Shift+drag rectangle, scan again"
 at $((122 + 40)) $((15 + 20))
 xdotool keydown shift mousedown 1
-for x in 60 90 120 140; do at $((122 + x)) $((15 + x / 2 + 10)); sleep 0.05; done
+for x in 60 90 120 140; do at $((122 + x)) $((15 + x / 2 + 10)); settle; done
 xdotool mouseup 1 keyup shift
 click 51 257
 at 400 400
@@ -183,7 +199,7 @@ xdotool key Home
 for _ in $(seq 5); do xdotool key Right; done
 at $((122 + 150)) $((15 + 110))
 xdotool mousedown 1
-for x in 155 165 175 185; do at $((122 + x)) $((15 + 120)); sleep 0.05; done
+for x in 155 165 175 185; do at $((122 + x)) $((15 + 120)); settle; done
 xdotool mouseup 1
 at 400 400
 shot 6-stroke
@@ -210,7 +226,8 @@ convert "$shots/7-zoomed.png" -crop 220x165+122+15 +repage "$work/area.png"
 step="8 the end button"
 click 47 345 # 「終了」
 status=0
-for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+ended() { ! kill -0 "$app" 2>/dev/null; }
+wait_for 30 "the program to end" ended
 wait "$app" || status=$?
 app=""
 [ "$status" = 0 ] || fail "the program ended with status $status"
@@ -225,7 +242,7 @@ QT_SCALE_FACTOR=2 "$binary" >"$work/app2.log" 2>&1 &
 app=$!
 wid=$(timeout 30 xdotool search --sync --limit 1 --name '^Pixanta$') || fail "no window at scale 2"
 xdotool windowfocus --sync "$wid" || true
-sleep 0.5
+settle
 scale=2
 shot 10-start
 texts_in_their_boxes "scale 2, at the start" "$shots/10-start.png" ""
@@ -247,7 +264,7 @@ click 188 512               # the check box
 device() { echo $((2 * (122 + $1) + 1)) $((2 * (15 + $2) + 1)); } # picture pixel -> device
 at $(device 40 20)
 xdotool keydown shift mousedown 1
-for p in "60 35" "100 60" "140 80"; do at $(device $p); sleep 0.05; done
+for p in "60 35" "100 60" "140 80"; do at $(device $p); settle; done
 xdotool mouseup 1 keyup shift
 click 102 514               # 「スキャン」
 at 800 800
@@ -295,17 +312,17 @@ drag_onto() {
   QT_SCALE_FACTOR=1 "$drag_source" "$2" >"$work/drag.log" 2>&1 &
   source_app=$!
   timeout 20 xdotool search --sync --limit 1 --name '^drag source$' >/dev/null || fail "no drag source"
-  sleep 0.5
+  settle "$source_app"
   xdotool mousemove 60 40 mousedown 1
   for p in "80 60" "120 120" "200 200" "300 260"; do
-    xdotool mousemove --window "$wid" $(($1 * ${p% *})) $(($1 * ${p#* })); sleep 0.1
+    xdotool mousemove --window "$wid" $(($1 * ${p% *})) $(($1 * ${p#* })); settle "$source_app"
   done
   xdotool mouseup 1
 }
 dropped_tiff() {
   local f=$1
   drag_onto "$f" "$tif"
-  sleep 1
+  settle "$source_app" # the drop taken and the picture open
   kill "$source_app" 2>/dev/null || true
   wait "$source_app" 2>/dev/null || true
   local title; title=$(xdotool getwindowname "$wid")
@@ -324,7 +341,7 @@ start_app() {
   app=$!
   wid=$(timeout 30 xdotool search --sync --limit 1 --name '^Pixanta$') || fail "no window"
   xdotool windowfocus --sync "$wid" || true
-  sleep 0.5
+  settle
 }
 # fitted_photo SCALE STEP: open it, fit it, Shift+drag over its lower-right quarter
 # to its far corner, scan with marks, and judge the count and the screen; then again
@@ -344,19 +361,18 @@ fitted_photo() {
   xdotool key Tab End
   at $(dev 94 256); xdotool click 1 # marks on
   xdotool key ctrl+9
-  sleep 0.3
+  settle
   local title; title=$(xdotool getwindowname "$wid")
   [ "$title" = "Pixanta - 12.13%" ] || fail "caption '$title' after Ctrl+9"
   # From display pixel (243, 182) of the picture to (484, 363), its far corner
   # (the picture's 3000 rows end three quarters into display row 363).
   at $(dev $((122 + 243)) $((15 + 182)))
   xdotool keydown shift mousedown 1
-  for p in "300 250" "400 330" "484 363"; do at $(dev $((122 + ${p% *})) $((15 + ${p#* }))); sleep 0.05; done
+  for p in "300 250" "400 330" "484 363"; do at $(dev $((122 + ${p% *})) $((15 + ${p#* }))); settle; done
   xdotool mouseup 1 keyup shift
   at $(dev 51 257); xdotool click 1 # 「スキャン」
   at $(dev 400 400)
-  sleep 0.3
-  xdotool key ctrl+c
+  copy ctrl+c
   shot "fit-scale$f"
   if [ -n "${PIXANTA_README_SHOTS:-}" ] && [ "$f" = 1 ]; then
     cp "$shots/fit-scale1.png" "$PIXANTA_README_SHOTS/screenshot-fitted.png"
@@ -368,7 +384,7 @@ fitted_photo() {
   # The rectangle from the pointer's picture pixels, floor(display * 800 / 97); the
   # last shown pixel stands for the picture's far edges.
   local x0=$((243 * 800 / 97)) y0=$((182 * 800 / 97)) x1=4000 y1=3000
-  local row; row=$(xclip -selection clipboard -o | sed -n 2p)
+  local row; row=$(clipboard | sed -n 2p)
   local rect kazu ten
   rect=$(echo "$row" | cut -f7); kazu=$(echo "$row" | cut -f8); ten=$(echo "$row" | cut -f9)
   [ "$rect" = "$x0,$y0,$x1,$y1" ] || fail "rectangle $rect, not $x0,$y0,$x1,$y1"
@@ -392,14 +408,13 @@ fitted_photo() {
   for _ in $(seq 12); do xdotool key Page_Down; done # the upper slider: 120
   at $(dev $((122 + 243)) $((15 + 182)))
   xdotool keydown shift mousedown 1
-  for p in "300 250" "420 330" "484 380" "490 400"; do at $(dev $((122 + ${p% *})) $((15 + ${p#* }))); sleep 0.05; done
+  for p in "300 250" "420 330" "484 380" "490 400"; do at $(dev $((122 + ${p% *})) $((15 + ${p#* }))); settle; done
   xdotool mouseup 1 keyup shift
   at $(dev 51 257); xdotool click 1 # 「スキャン」
   at $(dev 400 400)
-  sleep 0.3
-  xdotool key ctrl+c
+  copy ctrl+c
   shot "fit-again-scale$f"
-  row=$(xclip -selection clipboard -o | sed -n 2p)
+  row=$(clipboard | sed -n 2p)
   rect=$(echo "$row" | cut -f7); kazu=$(echo "$row" | cut -f8); ten=$(echo "$row" | cut -f9)
   [ "$rect" = "$x0,$y0,$x1,$y1" ] || fail "past the corner: rectangle $rect, not $x0,$y0,$x1,$y1"
   [ "$ten" = $(((x1 - x0) * (y1 - y0))) ] || fail "past the corner: total $ten"
@@ -476,14 +491,12 @@ pointer_agrees() {
   shown=$(place_of "$(pixel_at "$shots/view-$f-$1.png" $((f * x)) $((f * y)))")
   at $((f * x)) $((f * y))
   xdotool keydown shift mousedown 1
-  at $((f * (x + 4))) $((f * (y + 4))); sleep 0.05
+  at $((f * (x + 4))) $((f * (y + 4))); settle
   at $((f * (x + 8))) $((f * (y + 8)))
   xdotool mouseup 1 keyup shift
   at $((f * 51)) $((f * 257)); xdotool click 1 # 「スキャン」
-  sleep 0.2
-  xdotool key ctrl+c
-  sleep 0.2
-  rect=$(xclip -selection clipboard -o | sed -n 2p | cut -f7)
+  copy ctrl+c
+  rect=$(clipboard | sed -n 2p | cut -f7)
   [ "${rect%,*,*}" = "${shown/ /,}" ] || fail "$1: the rectangle starts at ${rect%,*,*}, the screen shows ${shown/ /,} there"
   at $((f * x)) $((f * y)); xdotool click 1 # a plain press: the band goes
 }
@@ -533,7 +546,7 @@ coded_view() {
   x0=$px y0=$py
   local c; c=$(thumb_centre wheel)
   xdotool mousemove --window "$wid" "$c" $((f * 413)) mousedown 1
-  for d in 20 50 80 100; do xdotool mousemove --window "$wid" $((c + f * d)) $((f * 413)); sleep 0.05; done
+  for d in 20 50 80 100; do xdotool mousemove --window "$wid" $((c + f * d)) $((f * 413)); settle; done
   xdotool mouseup 1
   at $((f * 400)) $((f * 400))
   view_is_exact thumb
@@ -619,24 +632,23 @@ leaf_with_reference() {
   dialog=$(timeout 20 xdotool search --sync --limit 1 --onlyvisible --name '^縮尺$' 2>/dev/null || true)
   [ -n "$dialog" ] || fail "no 「縮尺」 dialog"
   xdotool windowfocus --sync "$dialog" || true
-  sleep 0.5
+  settle
   xdotool key Down Down Tab ctrl+a
   xdotool type --delay 10 'R > 180 and G < 135'
   xdotool key Tab ctrl+a
   xdotool type --delay 10 '4'
   xdotool key Return
-  for _ in $(seq 50); do xdotool search --onlyvisible --name '^縮尺$' >/dev/null 2>&1 || break; sleep 0.1; done
+  wait_for 30 "「縮尺」 to close" gone '^縮尺$'
   xdotool windowfocus --sync "$wid" || true
   at $(dev 51 257); xdotool click 1 # 「スキャン」
   at $(dev 400 400)
-  sleep 0.3
-  xdotool key ctrl+c
+  copy ctrl+c
   shot "leaf-scale$f"
   if [ -n "${PIXANTA_README_SHOTS:-}" ] && [ "$f" = 1 ]; then
     cp "$shots/leaf-scale1.png" "$PIXANTA_README_SHOTS/screenshot-areas.png"
   fi
   local copied leaf_px ref_px
-  copied=$(xclip -selection clipboard -o)
+  copied=$(clipboard)
   column() { printf '%s\n' "$copied" | awk -F'\t' -v name="$1" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == name) c = i } NR == 2 { print $c }'; }
   leaf_px=$(histogram "$leaf" | awk '$2 <= 140 { s += $1 } END { print s + 0 }')
   ref_px=$(histogram "$leaf" | awk '$2 > 180 && $3 < 135 { s += $1 } END { print s + 0 }')
@@ -684,8 +696,8 @@ leaves_and_label() {
   xdotool key ctrl+e
   drag() { # x0 y0 x1 y1 in picture pixels
     at $((122 + $1)) $((15 + $2)); xdotool mousedown 1
-    at $((122 + ($1 + $3) / 2)) $((15 + ($2 + $4) / 2)); sleep 0.05
-    at $((122 + $3)) $((15 + $4)); sleep 0.05; xdotool mouseup 1
+    at $((122 + ($1 + $3) / 2)) $((15 + ($2 + $4) / 2)); settle
+    at $((122 + $3)) $((15 + $4)); settle; xdotool mouseup 1
   }
   drag 30 70 170 170
   drag 170 140 330 260
@@ -696,13 +708,12 @@ leaves_and_label() {
   xdotool key Escape
   click 51 257 # 「スキャン」
   at 400 400
-  sleep 0.3
-  xdotool key ctrl+c
+  copy ctrl+c
   shot regions
   if [ -n "${PIXANTA_README_SHOTS:-}" ]; then cp "$shots/regions.png" "$PIXANTA_README_SHOTS/screenshot-regions.png"; fi
   printf 'name,shape\n1,"30,70,170,170"\n2,"170,140,330,260"\n3,"320,50,460,300"\nlabel,"335,225,445,295",exclude\n' >"$work/regions.csv"
   local copied cli
-  copied=$(xclip -selection clipboard -o)
+  copied=$(clipboard)
   cli=$("$(dirname "$binary")/pixanta-measure" --channel green --range 120-200 --regions "$work/regions.csv" "$leaves")
   local win_rows cli_rows
   win_rows=$(printf '%s\n' "$copied" | awk -F'\t' 'NR == 1 { for (i = 1; i <= NF; i++) { if ($i == "領域") r = i; if ($i == "指定色") k = i; if ($i == "総数") t = i } } NR > 1 { print $r, $k, $t }')
@@ -735,23 +746,17 @@ folder_dropped() {
   results=$(timeout 20 xdotool search --sync --limit 1 --name '^測定結果 - Pixanta$') || fail "no results window"
   kill "$source_app" 2>/dev/null || true
   wait "$source_app" 2>/dev/null || true
-  sleep 3 # twelve small photos
+  settle # the twelve photos measured on the program's threads
   xdotool windowactivate --sync "$results" 2>/dev/null || xdotool windowfocus --sync "$results" || true
-  sleep 0.5
-  printf '' | xclip -selection clipboard
-  xdotool key ctrl+c
-  sleep 0.3
-  local table; table=$(xclip -selection clipboard -o)
-  sleep 0.3; alive; import -window "$results" "$shots/results-scale$f.png"
+  copy ctrl+c
+  local table; table=$(clipboard)
+  settle; alive; import -window "$results" "$shots/results-scale$f.png"
   if [ -n "${PIXANTA_README_SHOTS:-}" ] && [ "$f" = 1 ]; then
     cp "$shots/results-scale$f.png" "$PIXANTA_README_SHOTS/screenshot-results.png"
   fi
   xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" || true
-  sleep 0.3
-  printf '' | xclip -selection clipboard
-  xdotool key ctrl+shift+r
-  sleep 0.3
-  xclip -selection clipboard -o >"$work/window.toml"
+  copy ctrl+shift+r
+  clipboard >"$work/window.toml"
   local cli win_rows cli_rows
   cli=$("$(dirname "$binary")/pixanta-measure" --recipe "$work/window.toml" "$field")
   win_rows=$(printf '%s\n' "$table" | awk -F'\t' 'NR == 1 { for (i = 1; i <= NF; i++) { if ($i == "画像") p = i; if ($i == "指定色") k = i; if ($i == "総数") t = i } } NR > 1 { print $p, $k, $t }')

@@ -65,7 +65,7 @@ answer_modals() {
   d=$(xdotool search --onlyvisible --name '^開く$' 2>/dev/null | head -1 || true)
   if [ -n "$d" ]; then
     xdotool windowfocus --sync "$d" 2>/dev/null || true
-    sleep 0.2
+    settle
     if ((RANDOM % 3 == 0)); then
       note "dialog: cancel"
       xdotool key Escape
@@ -73,18 +73,26 @@ answer_modals() {
       local f=${files[RANDOM % ${#files[@]}]}
       note "dialog: open $f"
       xdotool type --delay 5 "$f"
+      settle # the dialog knows the file: its 「開く」 is on
       xdotool key Return
     fi
-    sleep 0.3
+    settle
   fi
   local n
   n=$(xdotool search --onlyvisible --name '^Pixanta$' 2>/dev/null | wc -l || true)
   if [ "${n:-1}" -gt 1 ]; then
     note "message: answered"
     xdotool key Return
-    sleep 0.2
+    settle
   fi
   xdotool windowfocus --sync "$wid" 2>/dev/null || true
+}
+
+drag_by() { # x y dx dy button: pressed, moved in four steps each taken in, released
+  local s
+  xdotool mousedown "$5"
+  for s in 1 2 3 4; do at $(($1 + $3 * s / 4)) $(($2 + $4 * s / 4)); delivered; done
+  xdotool mouseup "$5"
 }
 
 gesture() {
@@ -101,9 +109,7 @@ gesture() {
     local dx=$((RANDOM % 600 - 300)) dy=$((RANDOM % 400 - 200))
     note "drag $what ($x,$y) by ($dx,$dy) button $button mods [$mods]"
     at "$x" "$y"
-    with_mods "$mods" bash -c "xdotool mousedown $button
-      for s in 1 2 3 4; do xdotool mousemove --window $wid \$(( $x + $dx * s / 4 < 0 ? 0 : $x + $dx * s / 4 )) \$(( $y + $dy * s / 4 < 0 ? 0 : $y + $dy * s / 4 )); sleep 0.02; done
-      xdotool mouseup $button" ;;
+    with_mods "$mods" drag_by "$x" "$y" "$dx" "$dy" "$button" ;;
   3)
     note "double-click $what ($x,$y) button $button mods [$mods]"
     at "$x" "$y"; with_mods "$mods" xdotool click --repeat 2 --delay 60 "$button" ;;
@@ -115,7 +121,7 @@ gesture() {
     with_mods "$mods" xdotool key --delay 20 "$k" "$k" "$k" ;;
   5)
     note "hover over $what ($x,$y)"
-    for s in 1 2 3; do at $((x + s * 7)) $((y + s * 3)); sleep 0.02; done ;;
+    for s in 1 2 3; do at $((x + s * 7)) $((y + s * 3)); settle; done ;;
   6)
     local turn=$((RANDOM % 2 + 4))
     note "wheel $turn x3 over $what ($x,$y) mods [$mods]"
@@ -136,8 +142,11 @@ ticks_per_second() {
   b=$(awk '{ print $14 + $15 }' "/proc/$app/stat")
   echo $((b - a))
 }
+# Idle is first every thread asleep, then no more than 3 ticks over a second of
+# sleeping (a timer left running shows there).
 goes_idle() {
   local t
+  settle
   for _ in 1 2 3 4 5; do
     alive
     t=$(ticks_per_second)
@@ -154,7 +163,7 @@ for t in "450 60" "450 200" "300 350" "130 350"; do
   note "drag out of the help text at ($x,$y)"
   at "$x" "$y"
   xdotool mousedown 1
-  for s in 1 2 3 4; do at $((x + s * 250)) $((y + s * 150)); sleep 0.02; done
+  for s in 1 2 3 4; do at $((x + s * 250)) $((y + s * 150)); delivered; done
   xdotool mouseup 1
 done
 at 560 400
