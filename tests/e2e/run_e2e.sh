@@ -570,20 +570,16 @@ refusal_and_graph() {
   head -c $(($(stat -c %s "$work/whole.jpg") / 2)) "$work/whole.jpg" >"$work/cut.jpg"
   at $((f * 26)) $((f * 324)); xdotool click 1
   answer_dialog type_path "$work/cut.jpg"
-  others=""
-  for _ in $(seq 100); do
-    others=$(xdotool search --onlyvisible --name '^Pixanta$' | grep -vx "$wid" || true)
-    [ -n "$others" ] && break
-    sleep 0.1
-  done
-  [ -n "$others" ] || fail "a cut JPEG was refused in silence"
-  import -window "$(echo "$others" | head -1)" "$shots/refused-$f.png"
-  xdotool windowfocus --sync "$(echo "$others" | head -1)" || true
+  # The message is a window of its own, titled as the main one.
+  message() { xdotool search --onlyvisible --name '^Pixanta$' | grep -vx "$wid" | head -1; }
+  said() { [ -n "$(message)" ]; }
+  unsaid() { ! said; }
+  wait_for 20 "the refusal's message (a cut JPEG refused in silence?)" said
+  settle
+  import -window "$(message)" "$shots/refused-$f.png"
+  xdotool windowfocus --sync "$(message)" || true
   xdotool key Return
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^Pixanta$' | grep -vqx "$wid" || break
-    sleep 0.1
-  done
+  wait_for 20 "the message to close" unsaid
   xdotool windowfocus --sync "$wid" || true
   view_is_exact refuse-after
   [ "$px $py" = "0 0" ] || fail "the refused file moved the view to ($px, $py)"
@@ -777,7 +773,7 @@ key_list() {
   before=$(xdotool getwindowgeometry "$wid")
   xdotool key F1
   list=$(timeout 20 xdotool search --sync --limit 1 --onlyvisible --name '^操作一覧$') || fail "F1 opened no list"
-  sleep 0.5; alive
+  settle; alive
   after=$(xdotool getwindowgeometry "$wid")
   [ "$before" = "$after" ] || fail "the window moved or changed size: '$before', then '$after'"
   eval "$(xdotool getwindowgeometry --shell "$list")"
@@ -788,10 +784,10 @@ key_list() {
   import -window "$list" "$shots/key-list.png"
   xdotool windowfocus --sync "$list" || true
   xdotool key Escape
-  for _ in $(seq 50); do xdotool search --onlyvisible --name '^操作一覧$' >/dev/null 2>&1 || break; sleep 0.1; done
-  xdotool search --onlyvisible --name '^操作一覧$' >/dev/null 2>&1 && fail "Esc left the list open"
+  list_gone() { ! xdotool search --onlyvisible --name '^操作一覧$' >/dev/null 2>&1; }
+  wait_for 20 "Esc to close the list" list_gone
   xdotool windowfocus --sync "$wid" || true
-  sleep 0.3
+  settle
   xdotool key F1
   timeout 20 xdotool search --sync --limit 1 --onlyvisible --name '^操作一覧$' >/dev/null || fail "F1 did not bring the list back"
   kill "$app" 2>/dev/null || true
