@@ -1,6 +1,7 @@
 #include "cli/Merge.h"
 
 #include "cli/Batch.h"
+#include "core/Platform.h"
 #include "core/Record.h"
 #include "core/Scale.h"
 #include "core/Units.h"
@@ -35,11 +36,12 @@ class PartFile {
     int part = 0, parts = 0;
     bool tiles = false;
 
-    void open(const QString& file) {
+    void open(const QByteArray& bytes) {
+        const QString file = QFile::decodeName(bytes);
         name = file;
-        m_file.setFileName(file);
-        if (!m_file.open(QIODevice::ReadOnly))
-            throw Refused{QStringLiteral("cannot read %1: %2").arg(file, m_file.errorString())};
+        QString why;
+        if (!platform::openFile(bytes, m_file, &why)) // never waits on a FIFO
+            throw Refused{QStringLiteral("cannot read %1: %2").arg(file, why)};
         const QByteArray first = m_file.peek(1);
         if (first.startsWith('{')) {
             format = Options::Format::Jsonl;
@@ -396,18 +398,18 @@ int runMerge(const QByteArrayList& args, Output& out) {
         std::fprintf(stderr, "pixanta-measure: --merge: %s\n", qPrintable(why));
         return 2;
     };
-    QStringList files;
+    QByteArrayList files;
     for (const QByteArray& a : args)
         if (a != "--merge") {
             if (a.startsWith('-') && a != "-")
                 return refuse(QStringLiteral("takes only the outputs to merge, not %1")
                                   .arg(QString::fromLocal8Bit(a)));
-            files << QFile::decodeName(a);
+            files << a;
         }
     if (files.isEmpty()) return refuse(QStringLiteral("no output given"));
     try {
         std::vector<std::unique_ptr<PartFile>> parts;
-        for (const QString& f : files) {
+        for (const QByteArray& f : files) {
             parts.push_back(std::make_unique<PartFile>());
             parts.back()->open(f);
         }

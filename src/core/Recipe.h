@@ -47,11 +47,12 @@ struct Recipe {
 const QStringList& recipeKeys();
 bool recipeKeyRepeats(const QString& key);
 
-// Reads a recipe; `folder` is where its relative file names start. None, with
+// Reads a recipe; `folder` (bytes, as the system names it) is where its relative
+// file names start. None, with
 // "line N: reason", for a file that is not TOML, an unknown key, a value of the
 // wrong kind, or a region that cannot be read. The values themselves are read by
 // whoever applies them (and named by their line there).
-std::optional<Recipe> parseRecipe(const QByteArray& text, const QString& folder, QString* why);
+std::optional<Recipe> parseRecipe(const QByteArray& text, const QByteArray& folder, QString* why);
 
 // The recipe as a file: its keys in recipeKeys()' order, then the regions.
 QByteArray recipeText(const Recipe& recipe);
