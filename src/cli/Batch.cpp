@@ -102,6 +102,8 @@ QStringList columns(const Options& o) {
     if (!o.marksDir.isEmpty()) c << QStringLiteral("check_image");
     if (o.recipeGiven) c << QStringLiteral("recipe");
     if (o.part()) c << QStringLiteral("part") << QStringLiteral("settings");
+    // a region told by its place, for the merge: names may repeat
+    if (o.part() && o.regional()) c << QStringLiteral("region_index");
     return c;
 }
 
@@ -243,6 +245,7 @@ QStringList fields(const FileResult& r, const Options& o, const std::optional<Cu
                   ? QStringLiteral("tiles %1/%2").arg(o.tileIndex + 1).arg(o.tileCount)
                   : QStringLiteral("shard %1/%2").arg(o.shardIndex + 1).arg(o.shardCount))
           << o.digest;
+    if (o.part() && o.regional()) f << (region ? QString::number(r.regionIndex) : QString());
     return f;
 }
 
@@ -564,6 +567,7 @@ QString resultLine(const FileResult& r, const Options& o, const std::optional<Cu
         for (const RegionCount& region : r.regions) {
             FileResult one = r;
             one.regions.clear();
+            one.regionIndex = int(&region - r.regions.data()) + 1;
             one.hist = region.hist;
             one.rules = region.rules;
             if (region.outside)

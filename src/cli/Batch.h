@@ -23,6 +23,7 @@ struct FileResult {
     std::optional<ReferenceRegion> reference; // the picture's reference object
     ScaleFault fault = ScaleFault::None;      // why it has no scale: then an error
     std::vector<RegionCount> regions;         // with regions: a row each
+    int regionIndex = 0;                      // a region's row: its place, from 1
     QByteArray marks;                         // --marks: the check image, encoded
     QByteArray checkImage;                    // --marks: the name it was written under
     QImage tile;                              // --sheet: the check image, tile-sized
