@@ -231,6 +231,146 @@ class TestHostileFiles : public QObject {
         }
     }
 
+    // A merge trusts nothing its parts say: each edit of a part made by a real run
+    // is refused, naming the part and the line, or (regions of one name) merged
+    // in input order. `sets` are "column=value" for data row `line` (0: every
+    // row) of part `part` (0: every part).
+    void mergeParts_data() {
+        QTest::addColumn<QString>("kind"); // shards, tiles, regions
+        QTest::addColumn<int>("part");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QStringList>("sets");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("says");
+        const QString nul = QStringLiteral("5") + QChar(0);
+        QTest::newRow("shards as made") << "shards" << 0 << 0 << QStringList() << 0 << "";
+        QTest::newRow("tiles as made") << "tiles" << 0 << 0 << QStringList() << 0 << "";
+        QTest::newRow("a NUL inside a count")
+            << "tiles" << 1 << 1 << QStringList{"count=" + nul} << 2
+            << "part1.csv: line 2: count is not a whole count: '5\\x00'";
+        QTest::newRow("a count with a sign") << "shards" << 2 << 1 << QStringList{"count=+5"} << 2
+                                             << "part2.csv: line 2: count is not a whole count";
+        QTest::newRow("a count past 64 bits")
+            << "tiles" << 2 << 1 << QStringList{"count=18446744073709551616"} << 2
+            << "part2.csv: line 2: count is not a whole count";
+        QTest::newRow("a count above its total")
+            << "shards" << 1 << 2 << QStringList{"count=1201"} << 2
+            << "part1.csv: line 3: count 1201 is above total 1200";
+        QTest::newRow("a total of 0 under a count")
+            << "tiles" << 2 << 2 << QStringList{"count=5", "total=0"} << 2
+            << "part2.csv: line 3: count 5 is above total 0";
+        QTest::newRow("a bin above the total")
+            << "shards" << 1 << 1 << QStringList{"bin_0_4=1201"} << 2
+            << "part1.csv: line 2: bin_0_4 1201 is above total 1200";
+        QTest::newRow("a total above the picture's pixels")
+            << "shards" << 2 << 1 << QStringList{"total=1201", "count=0"} << 2
+            << "part2.csv: line 2: total 1201 is more than the picture's 40 x 30 pixels";
+        QTest::newRow("sums passing 2^64")
+            << "tiles" << 0 << 1
+            << QStringList{"width=4294967296", "height=4294967296", "total=9223372036854775808",
+                           "count=9223372036854775808"}
+            << 2 << "part2.csv: line 2: count summed over the parts passes 2^64";
+        QTest::newRow("tiles 7/5") << "tiles" << 1 << 0 << QStringList{"part=tiles 7/5"} << 2
+                                   << "part1.csv: line 2: 'tiles 7/5' is not a part";
+        QTest::newRow("tiles 0/5") << "tiles" << 2 << 0 << QStringList{"part=tiles 0/5"} << 2
+                                   << "part2.csv: line 2: 'tiles 0/5' is not a part";
+        QTest::newRow("a label that changes within a part")
+            << "shards" << 1 << 2 << QStringList{"part=shard 2/2"} << 2
+            << "part1.csv: line 3: part 'shard 2/2' under the part's first 'shard 1/2'";
+        QTest::newRow("regions of one name, in input order")
+            << "regions" << 0 << 0 << QStringList() << 0 << "";
+        QTest::newRow("a region out of its place")
+            << "regions" << 1 << 2 << QStringList{"region_index=3"} << 2
+            << "part1.csv: line 3: region 3 follows region 1";
+        QTest::newRow("a region first out of its place")
+            << "regions" << 2 << 1 << QStringList{"region_index=2"} << 2
+            << "part2.csv: line 2: region 2 of p2.png comes first";
+    }
+    void mergeParts() {
+        QFETCH(QString, kind);
+        QFETCH(int, part);
+        QFETCH(int, line);
+        QFETCH(QStringList, sets);
+        QFETCH(int, status);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        const QImage p1 = patterned(40, 30, 1), p2 = patterned(40, 30, 2),
+                     p3 = patterned(40, 30, 3);
+        writeFile(dir.filePath(QStringLiteral("p1.png")), encoded(p1, "PNG"));
+        writeFile(dir.filePath(QStringLiteral("p2.png")), encoded(p2, "PNG"));
+        writeFile(dir.filePath(QStringLiteral("p3.png")), encoded(p3, "PNG"));
+        QVERIFY(patterned(64, 300, 4).save(dir.filePath(QStringLiteral("t1.tif")), "TIFF"));
+        QVERIFY(patterned(64, 300, 5).save(dir.filePath(QStringLiteral("t2.tif")), "TIFF"));
+        writeFile(dir.filePath(QStringLiteral("same.csv")),
+                  "name,shape\na,\"0,0,20,10\"\na,\"10,10,30,20\"\n");
+        const QString measure = QStringLiteral(
+            "exec \"$0\" --channel red --range 0-127 --histogram --%1 %2/2 %3 > part%2.csv");
+        const QString files = kind == QLatin1String("tiles")     ? QStringLiteral("t1.tif t2.tif")
+                              : kind == QLatin1String("regions") ? QStringLiteral("--regions "
+                                                                                  "same.csv p1.png "
+                                                                                  "p2.png p3.png")
+                                                                 : QStringLiteral("p1.png p2.png "
+                                                                                  "p3.png");
+        for (int k = 1; k <= 2; ++k) {
+            const Shell made = shell(
+                dir.path(),
+                measure.arg(kind == QLatin1String("tiles") ? "tiles" : "shard").arg(k).arg(files));
+            QVERIFY2(made.status == 0, qPrintable(made.err));
+            QFile f(dir.filePath(QStringLiteral("part%1.csv").arg(k)));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QList<QStringList> table = tableRows(QString::fromUtf8(f.readAll()), ',');
+            f.close();
+            QVERIFY(table.size() >= 2);
+            if (part != 0 && part != k) continue;
+            for (qsizetype r = 1; r < table.size(); ++r) {
+                if (line != 0 && r != line) continue;
+                for (const QString& set : sets) {
+                    const qsizetype column = table[0].indexOf(set.section(QLatin1Char('='), 0, 0));
+                    QVERIFY2(column >= 0, qPrintable(set));
+                    table[r][column] = set.section(QLatin1Char('='), 1);
+                }
+            }
+            QByteArray text;
+            for (const QStringList& row : table) {
+                QStringList fields;
+                for (QString v : row)
+                    fields << (v.contains(QLatin1Char(',')) || v.contains(QLatin1Char('"'))
+                                   ? QLatin1Char('"') + v.replace(QLatin1Char('"'), "\"\"") +
+                                         QLatin1Char('"')
+                                   : v);
+                text += fields.join(QLatin1Char(',')).toUtf8() + '\n';
+            }
+            writeFile(f.fileName(), text);
+        }
+        const Shell merged =
+            shell(dir.path(), QStringLiteral("exec \"$0\" --merge part1.csv part2.csv"));
+        QVERIFY2(merged.status == status, qPrintable(QString::number(merged.status) + merged.err));
+        QVERIFY2(merged.err.contains(says), qPrintable(merged.err));
+        if (status != 0) return;
+        // as one run: the files in input order, each region in its place, the
+        // counts by the test's own loop
+        const QList<QStringList> rows = tableRows(merged.out, ',');
+        const QStringList head = rows.first();
+        QVERIFY(!head.contains(QStringLiteral("part")));
+        QVERIFY(!head.contains(QStringLiteral("region_index")));
+        QStringList paths;
+        for (qsizetype r = 1; r < rows.size(); ++r) paths << rows[r][head.indexOf("path")];
+        if (kind == QLatin1String("tiles")) {
+            QCOMPARE(paths, QStringList({"t1.tif", "t2.tif"}));
+            QCOMPARE(rows[1][head.indexOf("count")].toULongLong(), darkRed(patterned(64, 300, 4)));
+            QCOMPARE(rows[2][head.indexOf("count")].toULongLong(), darkRed(patterned(64, 300, 5)));
+        } else if (kind == QLatin1String("regions")) {
+            QCOMPARE(paths,
+                     QStringList({"p1.png", "p1.png", "p2.png", "p2.png", "p3.png", "p3.png"}));
+            QCOMPARE(rows[3][head.indexOf("count")].toULongLong(), darkRed(p2.copy(0, 0, 20, 10)));
+            QCOMPARE(rows[4][head.indexOf("count")].toULongLong(),
+                     darkRed(p2.copy(10, 10, 20, 10)));
+        } else {
+            QCOMPARE(paths, QStringList({"p1.png", "p2.png", "p3.png"}));
+            QCOMPARE(rows[2][head.indexOf("count")].toULongLong(), darkRed(p2));
+        }
+    }
+
     // The window given a recipe that is a FIFO on its command line refuses it at
     // once, said, and keeps its picture.
     void windowRecipeFifo() {
