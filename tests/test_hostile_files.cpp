@@ -53,6 +53,102 @@ std::uint64_t darkRed(const QImage& img) {
     return n;
 }
 
+// A grey picture's sample at x, y, as the TIFFs below hold it.
+int sample(quint64 x, quint64 y) {
+    return int((x * 7 + y * 13) & 255);
+}
+
+// A grey 8-bit uncompressed TIFF, little-endian, classic or BigTIFF, written by
+// hand: in tiles of across x down, or strips of `down` rows (across 0). `hole`:
+// every tile's offset and length 0, the tables a hole in a sparse file, so that
+// a picture of any size costs no disk. `empty`: that unit's offset (`at`) or
+// length made 0. `orientation` < 0: no tag.
+struct Tiff {
+    bool big = false;
+    quint64 width = 0, height = 0, across = 0, down = 0;
+    int orientation = -1;
+    bool hole = false;
+    qint64 empty = -1;
+    bool at = false;
+
+    bool write(const QString& path) const {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        const bool tiled = across > 0;
+        const quint64 uw = tiled ? across : width, uh = down;
+        const quint64 columns = (width + uw - 1) / uw, n = columns * ((height + uh - 1) / uh);
+        QByteArray out;
+        auto put = [&out](quint64 v, int bytes) {
+            for (int b = 0; b < bytes; ++b) out.append(char((v >> (8 * b)) & 0xFF));
+        };
+        const int word = big ? 8 : 4;
+        out.append("II", 2);
+        put(big ? 43 : 42, 2);
+        if (big) put(8, 2), put(0, 2);
+        const qsizetype ifdAt = out.size();
+        put(0, word); // the IFD's place, set below
+        std::vector<quint64> offsets(hole ? 0 : n), lengths(hole ? 0 : n);
+        for (quint64 i = 0; !hole && i < n; ++i) {
+            const quint64 x0 = (i % columns) * uw, y0 = (i / columns) * uh;
+            const quint64 rows = tiled ? uh : std::min(uh, height - y0);
+            offsets[i] = quint64(out.size());
+            for (quint64 y = y0; y < y0 + rows; ++y)
+                for (quint64 x = x0; x < x0 + uw; ++x)
+                    out.append(char(x < width && y < height ? sample(x, y) : 0));
+            lengths[i] = quint64(out.size()) - offsets[i];
+        }
+        if (empty >= 0) (at ? offsets : lengths)[size_t(empty)] = 0;
+        // the tables: written, or left a hole of zeros
+        const quint64 offsetsAt = quint64(out.size()), lengthsAt = offsetsAt + n * quint64(word);
+        if (!hole) {
+            for (const quint64 v : offsets) put(v, word);
+            for (const quint64 v : lengths) put(v, word);
+        }
+        const quint64 ifd = lengthsAt + n * quint64(word);
+        for (int b = 0; b < word; ++b) out[ifdAt + b] = char((ifd >> (8 * b)) & 0xFF);
+        if (f.write(out) != out.size() || !f.seek(qint64(ifd))) return false;
+        out.clear();
+        struct Entry {
+            int tag, type;
+            quint64 count, value;
+        };
+        const int longType = big ? 16 : 4; // LONG8 or LONG
+        std::vector<Entry> e = {{256, 4, 1, width},
+                                {257, 4, 1, height},
+                                {258, 3, 1, 8},
+                                {259, 3, 1, 1},
+                                {262, 3, 1, 1}};
+        if (!tiled) e.push_back({273, longType, n, offsetsAt});
+        if (orientation >= 0) e.push_back({274, 3, 1, quint64(orientation)});
+        e.push_back({277, 3, 1, 1});
+        if (!tiled) e.push_back({278, 4, 1, uh}), e.push_back({279, longType, n, lengthsAt});
+        e.push_back({284, 3, 1, 1});
+        if (tiled)
+            e.insert(e.end(), {{322, 4, 1, uw},
+                               {323, 4, 1, uh},
+                               {324, longType, n, offsetsAt},
+                               {325, longType, n, lengthsAt}});
+        put(e.size(), big ? 8 : 2);
+        for (const Entry& x : e) {
+            put(quint64(x.tag), 2), put(quint64(x.type), 2), put(x.count, word);
+            // a table of one entry is held in the entry itself
+            const bool table = x.tag == 273 || x.tag == 279 || x.tag == 324 || x.tag == 325;
+            quint64 v = x.value;
+            if (table && n == 1) v = x.tag == 273 || x.tag == 324 ? offsets.at(0) : lengths.at(0);
+            put(v, word);
+        }
+        put(0, word);
+        return f.write(out) == out.size();
+    }
+    // Samples below 128, by the test's own loop.
+    quint64 dark() const {
+        quint64 count = 0;
+        for (quint64 y = 0; y < height; ++y)
+            for (quint64 x = 0; x < width; ++x) count += sample(x, y) < 128;
+        return count;
+    }
+};
+
 const QImage kPic = patterned(40, 30, 7);
 const QImage kSmall = patterned(24, 16, 8), kOther = patterned(30, 20, 9);
 
@@ -64,6 +160,8 @@ struct Scratch {
     Scratch() { dir.setAutoRemove(false); }
     ~Scratch() { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}); }
 };
+
+Q_DECLARE_METATYPE(Tiff)
 
 class TestHostileFiles : public QObject {
     Q_OBJECT
@@ -369,6 +467,89 @@ class TestHostileFiles : public QObject {
             QCOMPARE(paths, QStringList({"p1.png", "p2.png", "p3.png"}));
             QCOMPARE(rows[2][head.indexOf("count")].toULongLong(), darkRed(p2));
         }
+    }
+
+    // A TIFF's tiles and strips: one without data is refused as missing, not
+    // counted as zeros; past the limit of tiles is refused before any table is
+    // read (a sparse BigTIFF whose tables would be 625 MB); an Orientation
+    // outside 1 to 8 is read as 1. Both paths: pixanta-measure streams the file,
+    // picture::load (the window's) reads it whole.
+    void tiffUnits_data() {
+        QTest::addColumn<Tiff>("tiff");
+        QTest::addColumn<QString>("error"); // empty: measured
+        QTest::addColumn<bool>("turned");   // width and height swapped
+        Tiff tiles;
+        tiles.width = 64, tiles.height = 48, tiles.across = 16, tiles.down = 16;
+        Tiff strips = tiles;
+        strips.across = 0, strips.down = 5;
+        QTest::newRow("tiles as made") << tiles << "" << false;
+        QTest::newRow("strips as made") << strips << "" << false;
+        Tiff t = tiles;
+        t.empty = 5;
+        QTest::newRow("a tile of length 0") << t << "without data" << false;
+        t.at = true;
+        QTest::newRow("a tile at offset 0") << t << "without data" << false;
+        t = strips;
+        t.empty = 9; // the last, of 3 rows
+        QTest::newRow("a strip of length 0") << t << "without data" << false;
+        t.big = true, t.empty = -1;
+        QTest::newRow("a BigTIFF in strips as made") << t << "" << false;
+        t = tiles;
+        t.big = true, t.empty = 0, t.at = true;
+        QTest::newRow("a BigTIFF's first tile at offset 0") << t << "without data" << false;
+        t = tiles;
+        t.width = 4096, t.height = 4096, t.hole = true;
+        QTest::newRow("65536 tiles, all without data") << t << "without data" << false;
+        t.big = true, t.width = 100000, t.height = 100000;
+        QTest::newRow("a BigTIFF of 100000 x 100000 in 16 x 16 tiles, all 0")
+            << t << "more than 4194304 tiles or strips" << false;
+        t = Tiff();
+        t.width = 1, t.height = 4194304, t.down = 1;
+        QTest::newRow("strips at the limit, 4194304") << t << "" << false;
+        t.height = 4194305;
+        QTest::newRow("one strip past the limit") << t << "more than 4194304 tiles" << false;
+        for (const int o : {0, 9, 65535}) {
+            t = strips;
+            t.orientation = o;
+            QTest::addRow("Orientation %d", o) << t << "" << false;
+        }
+        t = strips;
+        t.orientation = 6; // a sound one is still applied
+        QTest::newRow("Orientation 6") << t << "" << true;
+    }
+    void tiffUnits() {
+        QFETCH(Tiff, tiff);
+        QFETCH(QString, error);
+        QFETCH(bool, turned);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.tif"));
+        QVERIFY(tiff.write(path));
+        const Shell run = shell(dir.path(), QStringLiteral("exec \"$0\" --format jsonl --channel "
+                                                           "red --range 0-127 t.tif"));
+        QVERIFY2(run.status == (error.isEmpty() ? 0 : 1), qPrintable(run.err));
+        const QList<QJsonObject> rows = jsonRows(run.out);
+        QCOMPARE(rows.size(), 1);
+        const QJsonObject& row = rows.first();
+        QString why;
+        const std::optional<QImage> whole = picture::load(path, &why);
+        if (!error.isEmpty()) {
+            QVERIFY2(row[QStringLiteral("error")].toString().contains(error),
+                     qPrintable(row[QStringLiteral("error")].toString()));
+            QVERIFY(row[QStringLiteral("count")].isNull());
+            QVERIFY(!whole);
+            return;
+        }
+        QVERIFY2(row[QStringLiteral("error")].isNull(),
+                 qPrintable(row[QStringLiteral("error")].toString()));
+        const QSize stored(int(tiff.width), int(tiff.height));
+        const QSize shown = turned ? stored.transposed() : stored;
+        QCOMPARE(row[QStringLiteral("width")].toInteger(), shown.width());
+        QCOMPARE(row[QStringLiteral("height")].toInteger(), shown.height());
+        QCOMPARE(quint64(row[QStringLiteral("count")].toInteger()), tiff.dark());
+        if (!picture::fits(qint64(tiff.width), qint64(tiff.height))) return; // streamed only
+        QVERIFY2(whole, qPrintable(why));
+        QCOMPARE(whole->size(), shown);
+        if (!turned) QCOMPARE(qRed(whole->pixel(5, 7)), sample(5, 7));
     }
 
     // The window given a recipe that is a FIFO on its command line refuses it at

@@ -130,9 +130,15 @@ std::optional<QImage> load(const QString& path, QString* why) {
         return std::nullopt;
     };
     // Told by its kind as it is opened: a FIFO or device would block or never end.
+    // The built-in pictures are Qt's resources, no file of the system's.
     QFile file;
     QString cannot;
-    if (!platform::openFile(QFile::encodeName(path), file, &cannot)) return fail(cannot);
+    if (path.startsWith(QLatin1Char(':'))) {
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("no such file"));
+    } else if (!platform::openFile(QFile::encodeName(path), file, &cannot)) {
+        return fail(cannot);
+    }
     return read(file, why);
 }
 
