@@ -3,6 +3,7 @@
 // pixanta-measure is run by a shell, so that names go as bytes and limits apply.
 
 #include "Support.h"
+#include "core/Platform.h"
 
 #include <QTemporaryDir>
 #include <fcntl.h>
@@ -239,6 +240,8 @@ class TestHostileFiles : public QObject {
         QFETCH(int, status);
         QFETCH(QString, says);
         QFETCH(QByteArray, made);
+        if (platform::portable() && script.contains(QLatin1String("printf")))
+            QSKIP("a portable build names files as Qt does, in the system's encoding");
         Scratch scratch;
         const QString folder = fixture(scratch.dir);
         const Shell run = shell(folder, script);
@@ -300,7 +303,9 @@ class TestHostileFiles : public QObject {
         const Shell run = shell(folder, script);
         QVERIFY2(run.status != -1, "hung");
         QVERIFY2(run.status == status, qPrintable(QString::number(run.status) + run.err));
-        QVERIFY2(run.err.contains(says), qPrintable(run.err));
+        // the system's reason, where the build asks the system itself
+        const QString said = platform::portable() ? says.section(QLatin1Char(':'), 0, 0) : says;
+        QVERIFY2(run.err.contains(said), qPrintable(run.err));
         QVERIFY2(!run.err.contains(QStringLiteral("Unknown")), qPrintable(run.err));
         const QList<QStringList> table = tableRows(run.out, ',');
         QVERIFY(!table.isEmpty()); // the header, always

@@ -335,9 +335,15 @@ bool makeFolders(const QByteArray& path, QString* why) {
 }
 
 bool saveFile(const QByteArray& path, const QByteArray& bytes, QString* why) {
+    // Unbuffered, so that a short write is seen: a buffered one may commit a cut file.
     QSaveFile f(named(path));
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) return true;
-    if (why) *why = f.errorString();
+    errno = 0;
+    if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && f.write(bytes) == bytes.size() &&
+        f.commit())
+        return true;
+    // Qt's own text may be "Unknown error"; the C library's names the reason
+    const int error = errno;
+    if (why) *why = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : f.errorString();
     return false;
 }
 
