@@ -232,6 +232,9 @@ class TestHostileFiles : public QObject {
         QTest::newRow("check images into a folder of bytes")
             << "exec \"$0\" --marks \"$(printf 'n\\373')\" pic.png" << 0 << ""
             << QByteArray("n\xfb/pic.jpg");
+        QTest::newRow("a contact sheet under a name of bytes")
+            << "exec \"$0\" --sheet \"$(printf 'b\\377/s\\372.jpg')\" pic.png" << 0 << ""
+            << QByteArray("b\xff/s\xfa.jpg");
         QTest::newRow("a merge part under a name of bytes")
             << "exec \"$0\" --merge \"$(printf 'p\\374.csv')\" q.csv" << 0 << "" << QByteArray();
     }

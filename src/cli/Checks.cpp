@@ -91,15 +91,17 @@ bool CheckWriter::finish() {
 }
 
 bool CheckWriter::writeSheet() {
-    const QFileInfo given(QFile::decodeName(m_o.sheetFile));
-    const QString path = ++m_sheets == 1 ? given.filePath()
-                                         : given.dir().filePath(QStringLiteral("%1-%2.%3")
-                                                                    .arg(given.completeBaseName())
-                                                                    .arg(m_sheets)
-                                                                    .arg(given.suffix()));
-    if (!ours(QFile::encodeName(path))) {
+    // by its bytes: FILE, then FILE-2 (before its suffix) beside it
+    const QByteArray& given = m_o.sheetFile;
+    const qsizetype slash = given.lastIndexOf('/');
+    const qsizetype dot = given.lastIndexOf('.') > slash + 1 ? given.lastIndexOf('.') : -1;
+    const QByteArray suffix = dot < 0 ? QByteArray() : given.mid(dot);
+    const QByteArray path = ++m_sheets == 1 ? given
+                                            : (dot < 0 ? given : given.left(dot)) + '-' +
+                                                  QByteArray::number(m_sheets) + suffix;
+    if (!ours(path)) {
         m_reason = QStringLiteral("not writing over %1: it is not a contact sheet")
-                       .arg(QDir::toNativeSeparators(path));
+                       .arg(QDir::toNativeSeparators(QFile::decodeName(path)));
         return false;
     }
     const QImage sheet = contactSheet(m_tiles, 10, 320, 262);
@@ -107,7 +109,7 @@ bool CheckWriter::writeSheet() {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    const bool png = given.suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0;
+    const bool png = suffix.toLower() == ".png";
     QImageWriter writer(&buffer, png ? "png" : "jpeg");
     writer.setQuality(90);
     writer.setText(QStringLiteral("Description"), QLatin1String(kCheckText));
@@ -115,5 +117,5 @@ bool CheckWriter::writeSheet() {
         m_reason = QStringLiteral("cannot make the contact sheet: %1").arg(writer.errorString());
         return false;
     }
-    return save(QFile::encodeName(path), bytes, &m_reason);
+    return save(path, bytes, &m_reason);
 }
