@@ -26,8 +26,8 @@ struct Shell {
 };
 
 // The script run by sh in `folder`, pixanta-measure as "$0"; `\377` in a
-// printf'ed name is the byte 0xFF.
-Shell shell(const QString& folder, const QString& script) {
+// printf'ed name is the byte 0xFF. A run past `seconds` is a hang.
+Shell shell(const QString& folder, const QString& script, int seconds = 60) {
     QProcess p;
     p.setWorkingDirectory(folder);
     p.start(QStringLiteral("/bin/sh"),
@@ -35,7 +35,7 @@ Shell shell(const QString& folder, const QString& script) {
     p.waitForStarted();
     p.closeWriteChannel();
     Shell s;
-    if (!p.waitForFinished(60000)) {
+    if (!p.waitForFinished(seconds * 1000)) {
         p.kill();
         p.waitForFinished();
         return s;
@@ -532,8 +532,11 @@ class TestHostileFiles : public QObject {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("t.tif"));
         QVERIFY(tiff.write(path));
-        const Shell run = shell(dir.path(), QStringLiteral("exec \"$0\" --format jsonl --channel "
-                                                           "red --range 0-127 t.tif"));
+        // 4194304 strips take a while under the sanitizers
+        const Shell run = shell(dir.path(),
+                                QStringLiteral("exec \"$0\" --format jsonl --channel red --range "
+                                               "0-127 t.tif"),
+                                400);
         QVERIFY2(run.status == (error.isEmpty() ? 0 : 1), qPrintable(run.err));
         const QList<QJsonObject> rows = jsonRows(run.out);
         QCOMPARE(rows.size(), 1);
