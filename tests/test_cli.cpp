@@ -740,14 +740,18 @@ class TestCli : public QObject {
             names << QFileInfo(r[QStringLiteral("path")].toString()).fileName();
             errors << r[QStringLiteral("error")].toString();
         }
-        // By content: the text files are no pictures, the cut JPEG is one that fails.
+        // By content or name: the text file is skipped and counted, the cut JPEG and
+        // the text named as a JPEG are pictures that fail.
         QCOMPARE(names, QStringList({QStringLiteral("1 good.bmp"), QStringLiteral("2 cut.jpg"),
-                                     QStringLiteral("3 good.jpg")}));
+                                     QStringLiteral("3 good.jpg"), QStringLiteral("5 named.jpg")}));
         QVERIFY(errors[0].isEmpty() && !errors[1].isEmpty() && errors[2].isEmpty());
+        QCOMPARE(errors[3], QStringLiteral("not a picture"));
         QVERIFY(rows[1][QStringLiteral("count")].isNull());
+        QVERIFY2(flat.err.contains(QStringLiteral(": 1 file is not a picture, skipped")),
+                 qPrintable(flat.err));
         const Run deep = measure({QStringLiteral("-r"), QStringLiteral("--format"),
                                   QStringLiteral("jsonl"), folder.path()});
-        QCOMPARE(jsonRows(deep.out).size(), 4);
+        QCOMPARE(jsonRows(deep.out).size(), 5);
         // A file named on the command line gets its row whatever it holds.
         const Run named = measure({folder.filePath(QStringLiteral("4 text.txt")),
                                    folder.filePath(QStringLiteral("1 good.bmp"))});

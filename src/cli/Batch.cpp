@@ -99,8 +99,11 @@ QStringList columns(const Options& o) {
     if (o.histogram == 256)
         for (int d = 0; d < 256; ++d) c << QStringLiteral("d%1").arg(d);
     c << QStringLiteral("error");
+    if (!o.marksDir.isEmpty()) c << QStringLiteral("check_image");
     if (o.recipeGiven) c << QStringLiteral("recipe");
     if (o.part()) c << QStringLiteral("part") << QStringLiteral("settings");
+    // a region told by its place, for the merge: names may repeat
+    if (o.part() && o.regional()) c << QStringLiteral("region_index");
     return c;
 }
 
@@ -247,12 +250,15 @@ QStringList fields(const FileResult& r, const Options& o, const std::optional<Cu
     if (o.histogram == 256)
         for (auto n : hist) f << (ok ? QString::number(n) : QString());
     f << error;
+    if (!o.marksDir.isEmpty()) f << printable(r.checkImage);
     if (o.recipeGiven) f << o.digest;
     if (o.part())
         f << (o.tileCount > 1
                   ? QStringLiteral("tiles %1/%2").arg(o.tileIndex + 1).arg(o.tileCount)
                   : QStringLiteral("shard %1/%2").arg(o.shardIndex + 1).arg(o.shardCount))
           << o.digest;
+    if (o.part() && o.regional()) // its place, from 1, read off the result in place
+        f << (region ? QString::number(region - r.regions.data() + 1) : QString());
     return f;
 }
 
@@ -662,13 +668,15 @@ BatchEnd measureInputs(const Options& o, const std::function<bool(FileResult&&, 
             if (!e->error.isEmpty()) {
                 FileResult r;
                 r.path = e->path;
+                r.top = e->top;
                 r.error = e->error;
                 slot->result = std::move(r);
                 continue;
             }
-            files.start([slot, path = e->path, &o, &plan, &meeting] {
+            files.start([slot, path = e->path, top = e->top, &o, &plan, &meeting] {
                 keepPictureMemory(); // this thread's pictures, one after another
                 FileResult r = measureFile(path, o, plan);
+                r.top = top;
                 {
                     std::lock_guard g(meeting.m);
                     slot->result = std::move(r);
@@ -707,6 +715,10 @@ int runBatch(const Options& o, Output& out, bool progress) {
     if (o.format != Options::Format::Jsonl && !out.write(headerLine(o).toUtf8() + '\n'))
         return failedWrite();
     CheckWriter checks(o);
+    if (!checks.prepare()) { // before any picture is measured
+        std::fprintf(stderr, "pixanta-measure: %s\n", qPrintable(checks.reason()));
+        return 3;
+    }
     int status = 0;
     qint64 done = 0;
     Histogram256 pooledHist{};
@@ -719,11 +731,9 @@ int runBatch(const Options& o, Output& out, bool progress) {
         for (const RegionCount& region : r.regions)
             if (region.outside) status = 1;
         if (r.reference) references.emplace_back(r.path, r.reference->pixels);
-        if (o.checks() && !checks.add(r)) {
-            std::fprintf(stderr, "pixanta-measure: %s\n", qPrintable(checks.reason()));
-            status = 3;
-            return false;
-        }
+        // A check image that cannot be written ends the run, but after the row
+        // already measured.
+        const bool checked = !o.checks() || checks.add(r, &r.checkImage);
         if (o.pooled) {
             // Written once every histogram is in: a row a file, its histogram only.
             if (r.hasCounts())
@@ -732,6 +742,11 @@ int runBatch(const Options& o, Output& out, bool progress) {
             held.push_back(std::move(r));
         } else if (!out.write(resultLine(r, o).toUtf8() + '\n')) {
             status = failedWrite();
+            return false;
+        }
+        if (!checked) {
+            std::fprintf(stderr, "pixanta-measure: %s\n", qPrintable(checks.reason()));
+            status = 3;
             return false;
         }
         ++done;

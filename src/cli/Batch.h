@@ -12,7 +12,8 @@
 
 // What one file measured, or why it could not be.
 struct FileResult {
-    QByteArray path; // as the system gives it
+    QByteArray path;   // as the system gives it
+    qsizetype top = 0; // found in a walk: the length of the walked folder's name
     int width = 0, height = 0;
     Histogram256 hist{};                      // the channel's densities, or the quantity's levels
     std::vector<RuleCount> rules;             // a rule's count, or one a quantity's range
@@ -24,6 +25,7 @@ struct FileResult {
     bool thin = false;                        // the reference is far from compact: a warning
     std::vector<RegionCount> regions;         // with regions: a row each
     QByteArray marks;                         // --marks: the check image, encoded
+    QByteArray checkImage;                    // --marks: the name it was written under
     QImage tile;                              // --sheet: the check image, tile-sized
     double counted = 0, area = 0;             // the check image's yellow pixels and area
     QString error;                            // empty when measured

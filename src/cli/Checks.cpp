@@ -1,28 +1,38 @@
 #include "cli/Checks.h"
 
+#include "core/Platform.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace {
 
 // Whether a file may be written: it is not there, or it is one of ours.
-bool ours(const QString& path) {
-    QFile f(path);
-    if (!f.exists()) return true;
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    return f.read(4096).contains(kCheckText);
+// Looked at without waiting: a FIFO of that name is not ours.
+bool ours(const QByteArray& name) {
+    const platform::Kind kind = platform::statusOf(name).kind;
+    if (kind == platform::Kind::Missing) return true;
+    return kind == platform::Kind::File && platform::head(name, 4096).contains(kCheckText);
 }
 
-bool save(const QString& path, const QByteArray& bytes, QString* why) {
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) return true;
-    *why =
-        QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
+bool save(const QByteArray& path, const QByteArray& bytes, QString* why) {
+    if (platform::saveFile(path, bytes, why)) return true;
+    *why = QStringLiteral("cannot write %1: %2")
+               .arg(QDir::toNativeSeparators(QFile::decodeName(path)), *why);
     return false;
+}
+
+// The folders between a walked folder and a picture found in it ("" for a
+// picture named itself): entries' names, never "." or "..".
+QByteArray mirrored(const FileResult& r) {
+    const QByteArray folder = platform::folderOf(r.path);
+    if (r.top <= 0 || folder.size() <= r.top) return {};
+    QByteArray steps = folder.mid(r.top);
+    while (steps.startsWith('/') || steps.startsWith('\\')) steps.remove(0, 1);
+    return steps;
 }
 
 QString ratioCaption(const FileResult& r) {
@@ -36,19 +46,30 @@ QString ratioCaption(const FileResult& r) {
 
 CheckWriter::CheckWriter(const Options& o) : m_o(o) {}
 
-bool CheckWriter::add(const FileResult& r) {
+bool CheckWriter::prepare() {
+    QString why;
+    if (m_o.marksDir.isEmpty() || platform::makeFolders(m_o.marksDir, &why)) return true;
+    m_reason = QStringLiteral("cannot make the folder %1: %2")
+                   .arg(QDir::toNativeSeparators(QFile::decodeName(m_o.marksDir)), why);
+    return false;
+}
+
+bool CheckWriter::add(const FileResult& r, QByteArray* written) {
     if (!m_o.marksDir.isEmpty() && r.error.isEmpty()) {
-        const QDir dir(QFile::decodeName(m_o.marksDir));
-        if (!dir.exists() && !QDir().mkpath(dir.path())) {
-            m_reason = QStringLiteral("cannot make the folder %1")
-                           .arg(QDir::toNativeSeparators(dir.path()));
+        const QByteArray folder = platform::within(m_o.marksDir, mirrored(r));
+        QString why;
+        if (!platform::makeFolders(folder, &why)) {
+            m_reason = QStringLiteral("cannot make the folder %1: %2")
+                           .arg(QDir::toNativeSeparators(QFile::decodeName(folder)), why);
             return false;
         }
-        const QString stem = QFileInfo(QFile::decodeName(r.path)).completeBaseName();
-        const QString ext = m_o.marksPng ? QStringLiteral(".png") : QStringLiteral(".jpg");
-        QString path = dir.filePath(stem + ext);
+        const QByteArray name = r.path.mid(r.path.lastIndexOf('/') + 1);
+        const qsizetype dot = name.lastIndexOf('.');
+        const QByteArray stem = dot > 0 ? name.left(dot) : name;
+        const QByteArray ext = m_o.marksPng ? QByteArrayLiteral(".png") : QByteArrayLiteral(".jpg");
+        QByteArray path = platform::within(folder, stem + ext);
         for (int n = 2; m_taken.contains(path) || !ours(path); ++n)
-            path = dir.filePath(QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(ext));
+            path = platform::within(folder, stem + '-' + QByteArray::number(n) + ext);
         if (r.marks.isEmpty()) {
             m_reason =
                 QStringLiteral("cannot make the check image of %1").arg(QFile::decodeName(r.path));
@@ -56,6 +77,7 @@ bool CheckWriter::add(const FileResult& r) {
         }
         if (!save(path, r.marks, &m_reason)) return false;
         m_taken.insert(path);
+        if (written) *written = path;
     }
     if (!m_o.sheetFile.isEmpty()) {
         m_tiles.push_back({r.tile, ratioCaption(r)});
@@ -69,15 +91,17 @@ bool CheckWriter::finish() {
 }
 
 bool CheckWriter::writeSheet() {
-    const QFileInfo given(QFile::decodeName(m_o.sheetFile));
-    const QString path = ++m_sheets == 1 ? given.filePath()
-                                         : given.dir().filePath(QStringLiteral("%1-%2.%3")
-                                                                    .arg(given.completeBaseName())
-                                                                    .arg(m_sheets)
-                                                                    .arg(given.suffix()));
+    // by its bytes: FILE, then FILE-2 (before its suffix) beside it
+    const QByteArray& given = m_o.sheetFile;
+    const qsizetype slash = given.lastIndexOf('/');
+    const qsizetype dot = given.lastIndexOf('.') > slash + 1 ? given.lastIndexOf('.') : -1;
+    const QByteArray suffix = dot < 0 ? QByteArray() : given.mid(dot);
+    const QByteArray path = ++m_sheets == 1 ? given
+                                            : (dot < 0 ? given : given.left(dot)) + '-' +
+                                                  QByteArray::number(m_sheets) + suffix;
     if (!ours(path)) {
         m_reason = QStringLiteral("not writing over %1: it is not a contact sheet")
-                       .arg(QDir::toNativeSeparators(path));
+                       .arg(QDir::toNativeSeparators(QFile::decodeName(path)));
         return false;
     }
     const QImage sheet = contactSheet(m_tiles, 10, 320, 262);
@@ -85,7 +109,7 @@ bool CheckWriter::writeSheet() {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    const bool png = given.suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0;
+    const bool png = suffix.toLower() == ".png";
     QImageWriter writer(&buffer, png ? "png" : "jpeg");
     writer.setQuality(90);
     writer.setText(QStringLiteral("Description"), QLatin1String(kCheckText));

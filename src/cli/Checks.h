@@ -1,7 +1,8 @@
 #pragma once
 // Where --marks and --sheet write: check images named after their pictures in
-// input order, and contact sheets of 100 tiles. A file is only ever written over
-// when it is one of ours (it carries kCheckText), so no picture is ever lost.
+// input order, in their folders mirrored under --marks, and contact sheets of 100
+// tiles. A file is only ever written over when it is one of ours (it carries
+// kCheckText), so no picture is ever lost.
 
 #include "cli/Batch.h"
 
@@ -12,9 +13,11 @@
 class CheckWriter {
   public:
     explicit CheckWriter(const Options& o);
-    // The file's check image and tile; false, with the reason, when one could not
-    // be written.
-    bool add(const FileResult& r);
+    // The check images' folder made before any picture is measured; false with why.
+    bool prepare();
+    // The file's check image and tile (`written`: the check image's name); false,
+    // with the reason, when one could not be written.
+    bool add(const FileResult& r, QByteArray* written);
     // The last sheet.
     bool finish();
     const QString& reason() const { return m_reason; }
@@ -22,7 +25,7 @@ class CheckWriter {
   private:
     bool writeSheet();
     const Options& m_o;
-    QSet<QString> m_taken; // check images written in this run
+    QSet<QByteArray> m_taken; // check images written in this run
     std::vector<SheetTile> m_tiles;
     int m_sheets = 0;
     QString m_reason;

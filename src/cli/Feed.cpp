@@ -18,6 +18,19 @@ QByteArray joined(const QByteArray& dir, const QByteArray& name) {
     return dir.endsWith('/') ? dir + name : dir + '/' + name;
 }
 
+// A name ending as pictures' names do (".jpg", ".PNG"...): a file so named that is
+// not one is an error, never passed over in silence.
+bool namedLikePicture(const QByteArray& name) {
+    static const QByteArrayList ends = [] {
+        QByteArrayList out;
+        for (const QString& p : picture::usualNamePatterns()) out << p.mid(1).toLatin1();
+        return out;
+    }();
+    const QByteArray lower = name.toLower();
+    return std::any_of(ends.begin(), ends.end(),
+                       [&](const QByteArray& e) { return lower.endsWith(e); });
+}
+
 } // namespace
 
 Feed::Feed(const Options& o, Meeting& meeting) : m_o(o), m_meeting(meeting) {
@@ -96,12 +109,13 @@ void Feed::walk(const QByteArray& top) {
     std::deque<Item> pending{{top, true}};
     bool any = false;     // a row came from this folder: a picture, or why it could not be read
     bool entered = false; // it was read (not gone, not walked before)
+    qint64 skipped = 0;   // files that are not pictures, nor named as one
     while (!pending.empty()) {
         const Item item = std::move(pending.front());
         pending.pop_front();
         if (!item.folder) {
             any = true;
-            if (!give({item.path, {}})) return;
+            if (!give({item.path, {}, top.size()})) return;
             continue;
         }
         const platform::Status st = platform::statusOf(item.path);
@@ -131,15 +145,22 @@ void Feed::walk(const QByteArray& top) {
                 continue; // a link to nothing
             if (kind == platform::Kind::Folder) {
                 if (m_o.recursive) found.push_back({std::move(path), true});
-            } else if (kind != platform::Kind::File ||
+            } else if (kind != platform::Kind::File || namedLikePicture(name) ||
                        picture::startsLikePicture(platform::head(path, 12))) {
-                found.push_back({std::move(path), false}); // a FIFO or device: an error row
+                // a FIFO, a device, or a picture's name on another file: an error row
+                found.push_back({std::move(path), false});
+            } else {
+                ++skipped;
             }
         }
         pending.insert(pending.begin(), found.begin(), found.end());
         std::lock_guard lock(m_meeting.m);
         if (m_stop) return;
     }
+    if (skipped > 0)
+        std::fprintf(stderr, "pixanta-measure: %s: %lld %s, skipped\n", top.constData(),
+                     static_cast<long long>(skipped),
+                     skipped == 1 ? "file is not a picture" : "files are not pictures");
     if (any || !entered) return;
     // Nothing to measure is said, never a table with no rows and status 0.
     std::fprintf(stderr, "pixanta-measure: %s: no pictures found%s\n", top.constData(),

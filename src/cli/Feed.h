@@ -23,7 +23,8 @@ struct Meeting {
 
 struct Entry {
     QByteArray path;
-    QString error; // set when the walk already knows the file can't be measured
+    QString error;     // set when the walk already knows the file can't be measured
+    qsizetype top = 0; // found in a walk: the length of the walked folder's name
 };
 
 class Feed {

@@ -1,5 +1,7 @@
 #include "cli/Options.h"
 
+#include "core/Platform.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -380,11 +382,11 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
             } else if (arg == QLatin1String("--regions")) {
                 QByteArray name;
                 if (!takeRaw(&name)) return bad(QStringLiteral("--regions needs a FILE"));
-                QFile f(QFile::decodeName(name));
-                if (!f.open(QIODevice::ReadOnly))
-                    return bad(QStringLiteral("--regions: cannot read %1: %2")
-                                   .arg(QFile::decodeName(name), f.errorString()));
+                QFile f;
                 QString why;
+                if (!platform::openFile(name, f, &why))
+                    return bad(QStringLiteral("--regions: cannot read %1: %2")
+                                   .arg(QFile::decodeName(name), why));
                 const auto read = parseRegionFile(f.read(kMaxRegionFileBytes + 1), &why);
                 if (!read)
                     return bad(
@@ -485,11 +487,11 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
     if (given.contains(QLatin1String("recipe"))) {
         if (recipeName.isEmpty()) return fail(QStringLiteral("--recipe needs a FILE"));
         file = QFile::decodeName(recipeName);
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("--recipe: cannot read %1: %2").arg(file, f.errorString()));
+        QFile f;
         QString why;
-        recipe = parseRecipe(f.read(kMaxRecipeBytes + 1), QFileInfo(file).absolutePath(), &why);
+        if (!platform::openFile(recipeName, f, &why))
+            return fail(QStringLiteral("--recipe: cannot read %1: %2").arg(file, why));
+        recipe = parseRecipe(f.read(kMaxRecipeBytes + 1), platform::folderOf(recipeName), &why);
         if (!recipe) return fail(QStringLiteral("%1: %2").arg(file, why));
         o.recipeGiven = true;
     }

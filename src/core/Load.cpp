@@ -1,5 +1,6 @@
 #include "core/LoadFormats.h"
 #include "core/Picture.h"
+#include "core/Platform.h"
 
 #include <QFileInfo>
 #include <QImageIOHandler>
@@ -128,12 +129,16 @@ std::optional<QImage> load(const QString& path, QString* why) {
         if (why) *why = reason;
         return std::nullopt;
     };
-    // Told by its kind before it is opened: a FIFO or device would block or never end.
-    const QFileInfo info(path);
-    if (!info.exists()) return fail(QStringLiteral("no such file"));
-    if (!info.isFile()) return fail(QStringLiteral("not a file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot be read"));
+    // Told by its kind as it is opened: a FIFO or device would block or never end.
+    // The built-in pictures are Qt's resources, no file of the system's.
+    QFile file;
+    QString cannot;
+    if (path.startsWith(QLatin1Char(':'))) {
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("no such file"));
+    } else if (!platform::openFile(QFile::encodeName(path), file, &cannot)) {
+        return fail(cannot);
+    }
     return read(file, why);
 }
 

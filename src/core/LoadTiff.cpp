@@ -3,6 +3,7 @@
 #include "core/Picture.h"
 #include "core/Platform.h"
 
+#include <QRegularExpression>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdarg>
@@ -50,6 +51,8 @@ void unmapProc(thandle_t h, void* base, toff_t) {
 }
 
 // The first error libtiff reports is the reason given; warnings are stepped over.
+// An Orientation outside 1 to 8 is no fault of the pixels: libtiff keeps the
+// default of 1, as the EXIF path reads such a tag.
 int keepError(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
     auto* why = static_cast<QString*>(user);
     if (why->isEmpty()) {
@@ -58,7 +61,10 @@ int keepError(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral" // libtiff's own format
         std::vsnprintf(text, sizeof text, fmt, ap);
 #pragma GCC diagnostic pop
-        *why = QString::fromLocal8Bit(text);
+        static const QRegularExpression orientation(
+            QStringLiteral("(^|: )Bad value \\d+ for \"?Orientation\"? tag$"));
+        const QString said = QString::fromLocal8Bit(text);
+        if (!orientation.match(said).hasMatch()) *why = said;
     }
     return 1;
 }
@@ -156,13 +162,17 @@ constexpr qint64 kBandPixels = qint64(16) << 20;
 constexpr qint64 kStreamBytes = qint64(64) << 20;
 // The pixels of the band a decoded strip or tile is handed on in.
 constexpr qint64 kPassPixels = qint64(256) << 10;
+// What the tables of tiles (or strips) of all of a picture's threads may take:
+// libtiff holds 16 bytes an entry, and reads a BigTIFF's 8-byte entries beside them.
+constexpr qint64 kTableBytes = qint64(256) << 20;
+constexpr qint64 kTableEntryBytes = 24;
 
 // An open first page: the size is judged before any pixel buffer exists.
 struct OpenTiff {
     QString error; // libtiff's own message, kept by its handler
     std::unique_ptr<TIFFOpenOptions, OptionsFree> options;
     std::unique_ptr<TIFF, Closer> tif;
-    uint32_t width = 0, height = 0;
+    uint32_t width = 0, height = 0, units = 0;
     uint16_t photometric = 0xFFFF, turn = ORIENTATION_TOPLEFT, bits = 0, samples = 1,
              planar = PLANARCONFIG_CONTIG;
     bool grey16() const {
@@ -191,20 +201,58 @@ bool openWith(OpenTiff& t, thandle_t handle, TIFFReadWriteProc read, TIFFSeekPro
     TIFFOpenOptionsSetWarningHandlerExtR(t.options.get(), quiet, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(t.options.get(), tmsize_t(kMaxPixels) * 8);
     // Band by band the file is read, not mapped: its pages are not held either.
-    t.tif.reset(TIFFClientOpenExt("picture", any ? "rm" : "r", handle, read, writeProc, seek,
+    // The tables of tiles are read when first needed ("D"), once their size is judged.
+    t.tif.reset(TIFFClientOpenExt("picture", any ? "rmD" : "rD", handle, read, writeProc, seek,
                                   closeProc, size, mapProc, unmapProc, t.options.get()));
     if (!t.tif) return fail(QStringLiteral("corrupt TIFF"));
     TIFFGetField(t.tif.get(), TIFFTAG_IMAGEWIDTH, &t.width);
     TIFFGetField(t.tif.get(), TIFFTAG_IMAGELENGTH, &t.height);
     if (t.width == 0 || t.height == 0) return fail(QStringLiteral("no size"));
-    if (!any && !fits(t.width, t.height)) return fail(QStringLiteral("picture too large"));
     TIFFGetField(t.tif.get(), TIFFTAG_PHOTOMETRIC, &t.photometric);
     TIFFGetFieldDefaulted(t.tif.get(), TIFFTAG_ORIENTATION, &t.turn);
     TIFFGetFieldDefaulted(t.tif.get(), TIFFTAG_BITSPERSAMPLE, &t.bits);
     TIFFGetFieldDefaulted(t.tif.get(), TIFFTAG_SAMPLESPERPIXEL, &t.samples);
     TIFFGetFieldDefaulted(t.tif.get(), TIFFTAG_PLANARCONFIG, &t.planar);
+    // Every plane's tiles (or strips), counted from the size in 64 bits before any
+    // table is read.
+    qint64 units = 1;
+    if (TIFFIsTiled(t.tif.get())) {
+        uint32_t across = 0, down = 0;
+        TIFFGetField(t.tif.get(), TIFFTAG_TILEWIDTH, &across);
+        TIFFGetField(t.tif.get(), TIFFTAG_TILELENGTH, &down);
+        if (across > 0 && down > 0)
+            units =
+                (qint64(t.width) + across - 1) / across * ((qint64(t.height) + down - 1) / down);
+    } else {
+        uint32_t rows = 0;
+        TIFFGetFieldDefaulted(t.tif.get(), TIFFTAG_ROWSPERSTRIP, &rows);
+        if (rows > 0) units = (qint64(t.height) + rows - 1) / rows;
+    }
+    if (t.planar == PLANARCONFIG_SEPARATE) units *= std::max<qint64>(t.samples, 1);
+    if (units > kMaxTiffUnits)
+        return fail(QStringLiteral("more than %1 tiles or strips").arg(kMaxTiffUnits));
+    t.units = uint32_t(units);
+    if (!any && !fits(t.width, t.height)) return fail(QStringLiteral("picture too large"));
     return true;
 }
+
+// True when a tile or strip has no data where the file says it is (offset or
+// length 0): libtiff would read it as zeros, a count of pixels never stored.
+bool missing(TIFF* tif, uint32_t unit) {
+    int err = 0;
+    const uint64_t at = TIFFGetStrileOffsetWithErr(tif, unit, &err);
+    if (err != 0 || at == 0) return true;
+    return TIFFGetStrileByteCountWithErr(tif, unit, &err) == 0 || err != 0;
+}
+
+// Any tile or strip of the page without its data.
+bool anyMissing(const OpenTiff& t) {
+    for (uint32_t i = 0; i < t.units; ++i)
+        if (missing(t.tif.get(), i)) return true;
+    return false;
+}
+
+const QString kMissing = QStringLiteral("a tile or strip without data (offset or length 0)");
 
 bool openTiff(QFile& file, OpenTiff& t, bool any, QString* why) {
     if (paletteWithoutMap(file)) {
@@ -316,6 +364,13 @@ struct Reader {
             if (why) *why = t.error.isEmpty() ? reason : t.error;
             return false;
         };
+        const uint16_t planes = t.planar == PLANARCONFIG_SEPARATE ? t.samples : 1;
+        for (uint16_t p = 0; p < planes; ++p) {
+            const uint32_t unit =
+                u.tiled ? TIFFComputeTile(t.tif.get(), uint32_t(r.x()), uint32_t(r.y()), 0, p)
+                        : TIFFComputeStrip(t.tif.get(), uint32_t(r.y()), p);
+            if (missing(t.tif.get(), unit)) return fail(kMissing);
+        }
         if (t.plain8()) {
             const tmsize_t size = u.tiled ? TIFFTileSize(t.tif.get()) : TIFFStripSize(t.tif.get());
             const size_t line = size_t(u.across) * t.samples;
@@ -373,6 +428,7 @@ std::optional<QImage> readTiff(QFile& file, int* orientation, QString* why) {
         return std::nullopt;
     };
     *orientation = t.turn;
+    if (anyMissing(t)) return fail(kMissing);
     if (t.grey16()) {
         QImage img(int(t.width), int(t.height), QImage::Format_RGB32);
         if (img.isNull()) return fail(QStringLiteral("no memory for the picture"));
@@ -424,9 +480,13 @@ bool streamTiff(QFile& file, const Bands& how, const std::function<void(int, int
     const qint64 unitBytes =
         first.plain8() ? unitPixels * first.samples * 2 + kPassPixels * 8 : unitPixels * 12;
     const qint64 pixels = qint64(first.width) * first.height;
-    const int workers = int(std::clamp<qint64>(
-        std::min({qint64(how.threads), qint64(taken), pixels >> 22, kStreamBytes / unitBytes}), 1,
-        256));
+    // Each thread's handle holds the tables: together within kTableBytes, whatever
+    // the number of cores (one thread at least).
+    const qint64 tables = std::max<qint64>(qint64(first.units) * kTableEntryBytes, 1);
+    const int workers =
+        int(std::clamp<qint64>(std::min({qint64(how.threads), qint64(taken), pixels >> 22,
+                                         kStreamBytes / unitBytes, kTableBytes / tables}),
+                               1, 256));
     begin(int(first.width), int(first.height), workers);
     const At file0{&file, 0, file.size()};
     first.tif.reset();

@@ -12,8 +12,9 @@
 
 namespace picture {
 
-constexpr int kMaxSide = 32767;            // largest picture side accepted
-constexpr qint64 kMaxPixels = 100'000'000; // largest picture area accepted
+constexpr int kMaxSide = 32767;                   // largest picture side accepted
+constexpr qint64 kMaxPixels = 100'000'000;        // largest picture area accepted
+constexpr qint64 kMaxTiffUnits = qint64(1) << 22; // a TIFF's most tiles or strips, 4194304
 
 constexpr bool fits(qint64 width, qint64 height) {
     return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -64,6 +66,22 @@ bool openFile(const QByteArray& path, QFile& file, QString* why) {
     return !fault || fail(why, fault);
 }
 
+QByteArray folderOf(const QByteArray& path) {
+#ifdef Q_OS_WIN
+    const qsizetype slash = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+#else
+    const qsizetype slash = path.lastIndexOf('/');
+#endif
+    if (slash < 0) return QByteArrayLiteral(".");
+    return slash == 0 ? path.left(1) : path.left(slash);
+}
+
+QByteArray within(const QByteArray& folder, const QByteArray& name) {
+    if (name.isEmpty()) return folder;
+    if (QFileInfo(QFile::decodeName(name)).isAbsolute() || folder.isEmpty()) return name;
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
 #ifdef PIXANTA_POSIX
 
 namespace {
@@ -101,6 +119,11 @@ const char* openRegular(const QByteArray& path, QFile& file) {
 QByteArray head(const QByteArray& path, int n) {
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) { // a FIFO's bytes are not taken
+        ::close(fd);
+        return {};
+    }
     QByteArray buf(n, Qt::Uninitialized);
     ssize_t got;
     do got = ::read(fd, buf.data(), size_t(n));
@@ -122,6 +145,57 @@ std::optional<QByteArrayList> entries(const QByteArray& folder, QString* why) {
     }
     ::closedir(d);
     return names;
+}
+
+bool makeFolders(const QByteArray& path, QString* why) {
+    auto failed = [why](int error) {
+        if (why) *why = says(error);
+        return false;
+    };
+    for (qsizetype at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/') continue;
+        const QByteArray part = path.left(at);
+        if (::mkdir(part.constData(), 0777) == 0 || errno == EEXIST) continue;
+        if (errno == EACCES || errno == EROFS || errno == ENOENT) {
+            // not made, but perhaps there already, as a folder above ours may be
+            struct stat st {};
+            if (::stat(part.constData(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        }
+        return failed(errno);
+    }
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0) return failed(errno);
+    if (!S_ISDIR(st.st_mode)) return failed(ENOTDIR);
+    if (::access(path.constData(), W_OK | X_OK) != 0) return failed(errno);
+    return true;
+}
+
+bool saveFile(const QByteArray& path, const QByteArray& bytes, QString* why) {
+    QByteArray temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (why) *why = says(errno);
+        return false;
+    }
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size() && !error;) {
+        const ssize_t k = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0)
+            error = k < 0 ? errno : EIO;
+        else
+            done += k;
+    }
+    // the file as others would see it: rw for all the umask lets through
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (!error && ::fchmod(fd, 0666 & ~mask) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno; // a full disk may say so only here
+    if (!error && ::rename(temp.constData(), path.constData()) != 0) error = errno;
+    if (!error) return true;
+    ::unlink(temp.constData());
+    if (why) *why = says(error);
+    return false;
 }
 
 qint64 readAt(QFile& file, char* into, qint64 n, qint64 pos) {
@@ -231,6 +305,7 @@ const char* openRegular(const QByteArray& path, QFile& file) {
 } // namespace
 
 QByteArray head(const QByteArray& path, int n) {
+    if (statusOf(path).kind != Kind::File) return {};
     QFile f(named(path));
     return f.open(QIODevice::ReadOnly) ? f.read(n) : QByteArray();
 }
@@ -246,6 +321,30 @@ std::optional<QByteArrayList> entries(const QByteArray& folder, QString* why) {
          dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
         names << QFile::encodeName(n);
     return names;
+}
+
+bool makeFolders(const QByteArray& path, QString* why) {
+    const QFileInfo info(named(path));
+    if (QDir().mkpath(named(path)) && QFileInfo(named(path)).isDir() &&
+        QFileInfo(named(path)).isWritable())
+        return true;
+    if (why)
+        *why = info.exists() && !info.isDir() ? QStringLiteral("not a folder")
+                                              : QStringLiteral("cannot be made or written in");
+    return false;
+}
+
+bool saveFile(const QByteArray& path, const QByteArray& bytes, QString* why) {
+    // Unbuffered, so that a short write is seen: a buffered one may commit a cut file.
+    QSaveFile f(named(path));
+    errno = 0;
+    if (f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && f.write(bytes) == bytes.size() &&
+        f.commit())
+        return true;
+    // Qt's own text may be "Unknown error"; the C library's names the reason
+    const int error = errno;
+    if (why) *why = error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : f.errorString();
+    return false;
 }
 
 qint64 readAt(QFile& file, char* into, qint64 n, qint64 pos) {

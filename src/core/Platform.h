@@ -35,11 +35,24 @@ Status statusOf(const QByteArray& path);
 // file", "cannot be read", "not a file").
 bool openFile(const QByteArray& path, QFile& file, QString* why);
 
-// Up to n first bytes of a regular file, read without waiting; empty on any fault.
+// The folder a file's name starts in, as bytes ("." for a bare name), and a name
+// within a folder (an absolute name stays as it is).
+QByteArray folderOf(const QByteArray& path);
+QByteArray within(const QByteArray& folder, const QByteArray& name);
+
+// Up to n first bytes of a regular file, read without waiting; empty on any fault
+// and for anything else (a FIFO, a device).
 QByteArray head(const QByteArray& path, int n);
 
 // A folder's entries but . and .., in no order; none, with why, when it cannot be read.
 std::optional<QByteArrayList> entries(const QByteArray& folder, QString* why);
+
+// Makes a folder and the folders it is in; false with the system's reason (and
+// when it is there but cannot be written in).
+bool makeFolders(const QByteArray& path, QString* why);
+// Writes a whole file under a temporary name beside it, then gives it its name,
+// so that no reader sees it half written; false with the system's reason.
+bool saveFile(const QByteArray& path, const QByteArray& bytes, QString* why);
 
 // Reads up to n bytes at pos of an open file without moving a shared offset, so
 // that several threads can read one file at once; the bytes read, or -1.

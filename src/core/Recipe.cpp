@@ -1,5 +1,7 @@
 #include "core/Recipe.h"
 
+#include "core/Platform.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -177,7 +179,7 @@ const RecipeSetting* Recipe::find(const QString& key) const {
     return nullptr;
 }
 
-std::optional<Recipe> parseRecipe(const QByteArray& text, const QString& folder, QString* why,
+std::optional<Recipe> parseRecipe(const QByteArray& text, const QByteArray& folder, QString* why,
                                   RecipeFault* fault) {
     auto fail = [why](int line, const QString& reason) -> std::optional<Recipe> {
         if (why) *why = lineText(line, reason);
@@ -205,11 +207,13 @@ std::optional<Recipe> parseRecipe(const QByteArray& text, const QString& folder,
         if (key == QLatin1String("regions")) {
             const auto* name = node.as_string();
             if (!name) return fail(line, QStringLiteral("regions is a file name in quotes"));
-            const QString path = QDir(folder).filePath(qs(name->get()));
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly))
+            const QByteArray bytes = platform::within(folder, QFile::encodeName(qs(name->get())));
+            const QString path = QFile::decodeName(bytes);
+            QFile f;
+            QString cannot;
+            if (!platform::openFile(bytes, f, &cannot))
                 return fail(line, QStringLiteral("regions: cannot read %1: %2")
-                                      .arg(QDir::toNativeSeparators(path), f.errorString()));
+                                      .arg(QDir::toNativeSeparators(path), cannot));
             QString reason;
             const auto read = parseRegionFile(f.read(kMaxRegionFileBytes + 1), &reason);
             if (!read)

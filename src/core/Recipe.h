@@ -65,12 +65,12 @@ struct RecipeFault {
 // "more than 100000 values and tables"...
 QString recipeLimitText(RecipeLimit limit);
 
-// Reads a recipe; `folder` is where its relative file names start. None, with
-// "line N: reason", for a file that is not TOML, an unknown key, a value of the
-// wrong kind, or a region that cannot be read; and for one past a limit, which
-// `fault` then names. The values themselves are read by whoever applies them (and
-// named by their line there).
-std::optional<Recipe> parseRecipe(const QByteArray& text, const QString& folder, QString* why,
+// Reads a recipe; `folder` (bytes, as the system names it) is where its relative
+// file names start. None, with "line N: reason", for a file that is not TOML, an
+// unknown key, a value of the wrong kind, or a region that cannot be read; and for
+// one past a limit, which `fault` then names. The values themselves are read by
+// whoever applies them (and named by their line there).
+std::optional<Recipe> parseRecipe(const QByteArray& text, const QByteArray& folder, QString* why,
                                   RecipeFault* fault = nullptr);
 
 // The recipe as a file: its keys in recipeKeys()' order, then the regions.

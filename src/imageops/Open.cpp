@@ -1,6 +1,7 @@
 // Opening a picture file into the work area and the undo copy.
 
 #include "core/Picture.h"
+#include "core/Platform.h"
 #include "measure/Reasons.h"
 #include "window/frm1.h"
 
@@ -12,8 +13,8 @@ namespace {
 // A recipe is told by its name, but a picture named so is still a picture.
 bool isRecipeName(const QString& path) {
     if (!path.endsWith(QLatin1String(".toml"), Qt::CaseInsensitive)) return false;
-    QFile f(path);
-    return !f.open(QIODevice::ReadOnly) || !picture::startsLikePicture(f.read(12));
+    // read without waiting: a FIFO gives nothing, and is refused as a recipe
+    return !picture::startsLikePicture(platform::head(QFile::encodeName(path), 12));
 }
 } // namespace
 

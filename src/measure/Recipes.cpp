@@ -2,6 +2,7 @@
 // measurement (those it leaves out to their defaults, as pixanta-measure reads
 // it); Ctrl+Shift+R copies the window's settings as one. Nothing is written.
 
+#include "core/Platform.h"
 #include "core/Recipe.h"
 #include "measure/ScaleDialog.h"
 #include "window/frm1.h"
@@ -273,11 +274,12 @@ bool frm1::applyRecipe(const QString& path) {
     QString why;
     RecipeFault fault;
     std::optional<WindowSettings> w;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    QFile f;
+    const QByteArray name = QFile::encodeName(path);
+    if (!platform::openFile(name, f, &why)) { // never waits on a FIFO
         why = QStringLiteral("ファイルを開けません");
-    } else if (const auto r = parseRecipe(f.read(kMaxRecipeBytes + 1),
-                                          QFileInfo(path).absolutePath(), &why, &fault);
+    } else if (const auto r = parseRecipe(f.read(kMaxRecipeBytes + 1), platform::folderOf(name),
+                                          &why, &fault);
                r) {
         w = readSettings(*r, &why);
     } else if (fault.limit != RecipeLimit::None) {
