@@ -278,8 +278,8 @@ bool frm1::applyRecipe(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     if (!platform::openFile(name, f, &why)) { // never waits on a FIFO
         why = QStringLiteral("ファイルを開けません");
-    } else if (const auto r = parseRecipe(f.read(kMaxRecipeBytes + 1), platform::folderOf(name),
-                                          &why, &fault);
+    } else if (const auto r =
+                   parseRecipe(f.read(kMaxRecipeBytes + 1), platform::folderOf(name), &why, &fault);
                r) {
         w = readSettings(*r, &why);
     } else if (fault.limit != RecipeLimit::None) {
