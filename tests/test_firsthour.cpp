@@ -4,6 +4,7 @@
 
 #include "Support.h"
 #include "measure/ScaleDialog.h"
+#include "window/ResultsWindow.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <cmath>
@@ -277,6 +279,75 @@ class TestFirstHour : public QObject {
                             .toVariant()
                             .toString());
         QVERIFY(row[head.indexOf(QStringLiteral("上限"))].toDouble() >= 510); // ExG's top
+    }
+
+    // A folder dropped under 「ExG（大津）」: each picture cut on its own, the table's
+    // columns those of Ctrl+C's row for the picture opened and scanned; a picture of
+    // one level has no cut, and neither the table nor the window counts it.
+    void exgOtsuFolderAndOneLevel() {
+        QTemporaryDir folder;
+        QImage img(240, 160, QImage::Format_RGB32);
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 240; ++x)
+                img.setPixel(x, y,
+                             x < 100 + y / 4 ? qRgb(120, 200, 40 + y % 30)
+                                             : qRgb(130 + x % 25, 100, 80));
+        const QString leaf =
+            writeFile(folder.filePath(QStringLiteral("a-leaf.png")), encoded(img, "PNG"));
+        const QString flat = writeFile(folder.filePath(QStringLiteral("b-flat.png")),
+                                       encoded(solid(50, 40, qRgb(90, 140, 60)), "PNG"));
+        w->setColourRule(*Rule::preset(QStringLiteral("exg-otsu")));
+        dropFiles(w->picMain, {folder.path()});
+        QVERIFY(w->results);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->results->running(), 60000);
+        QTableWidget* table = w->results->table;
+        QCOMPARE(table->rowCount(), 2);
+        QStringList head;
+        for (int c = 0; c < table->columnCount(); ++c)
+            head << table->horizontalHeaderItem(c)->text();
+        auto cell = [&](int row, const QString& name) {
+            const QTableWidgetItem* item = table->item(row, int(head.indexOf(name)));
+            return item ? item->text() : QString();
+        };
+        // The leaf's row is Ctrl+C's, column by column.
+        open(leaf);
+        w->cmdScan_Click();
+        w->copyResult();
+        const QStringList lines = QGuiApplication::clipboard()->text().split('\n');
+        const QStringList copiedHead = lines[0].split('\t'), copied = lines[1].split('\t');
+        for (qsizetype c = 0; c < copiedHead.size(); ++c)
+            QCOMPARE(cell(0, copiedHead[c]), copied[c]);
+        QCOMPARE(cell(0, QStringLiteral("エラー")), QString());
+        // The flat picture: no numbers in the table, a reason; the window says the same.
+        QCOMPARE(cell(1, QStringLiteral("指定色")), QString());
+        QCOMPARE(cell(1, QStringLiteral("エラー")),
+                 QStringLiteral("大津の推奨値がありません（画像の値が一つだけです）"));
+        open(flat);
+        const double before = w->ten;
+        w->cmdScan_Click();
+        const auto boxes = w->findChildren<QMessageBox*>();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.front()->informativeText(), cell(1, QStringLiteral("エラー")));
+        QCOMPARE(w->ten, before); // nothing counted
+        delete boxes.front();
+        // And pixanta-measure leaves the flat picture's numbers empty.
+        QByteArray out;
+        QCOMPARE(runMeasure({QStringLiteral("--rule"), QStringLiteral("exg-otsu"),
+                             QStringLiteral("--format"), QStringLiteral("jsonl"), flat},
+                            &out),
+                 0);
+        QVERIFY(QJsonDocument::fromJson(out.trimmed())
+                    .object()
+                    .value(QStringLiteral("count"))
+                    .isNull());
+        // With regions it cuts no picture: said in both.
+        w->regions.push_back({QString(), Shape::ofRect(QRectF(0, 0, 10, 10)), false});
+        w->cmdScan_Click();
+        QCOMPARE(w->findChildren<QMessageBox*>().size(), 1);
+        const Run grid = measure({QStringLiteral("--rule"), QStringLiteral("exg-otsu"),
+                                  QStringLiteral("--grid"), QStringLiteral("2x2"), flat});
+        QCOMPARE(grid.status, 2);
+        QVERIFY(grid.err.contains(QStringLiteral("exg-otsu cuts whole pictures, not regions")));
     }
 
     // A picture that cannot be opened says why, and the picture shown stays.

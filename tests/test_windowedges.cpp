@@ -182,7 +182,7 @@ class TestWindowEdges : public QObject {
             const QRectF want(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                               QSizeF(1, 1));
             QCOMPARE(*s.rect, want);
-            inside = [&](int x, int y) { return x == int(want.left()) && y == int(want.top()); };
+            inside = [want](int x, int y) { return x == int(want.left()) && y == int(want.top()); };
         } else {
             QVERIFY(!s.rect.has_value());
             QCOMPARE(s.rings.size(), size_t(1));

@@ -512,7 +512,8 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
     o.recipe = measured;
     o.digest = recipeDigest(measured);
     // A quantity cut for each picture: --channel Q --auto otsu, by its preset's name.
-    if (presetRule && presetRule->otsuEach) {
+    const bool cutEach = presetRule && presetRule->otsuEach;
+    if (cutEach) {
         if (!where.conditions.empty() || o.quantity || channelGiven ||
             o.autoCut != Options::Auto::None)
             return fail(QStringLiteral("--rule exg-otsu is ExG cut by Otsu's method for each "
@@ -591,6 +592,8 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
         for (const auto& ring : n.shape.rings) points += qint64(ring.size());
     if (points > kMaxPoints)
         return fail(QStringLiteral("more than %1 points in all the shapes").arg(kMaxPoints));
+    if (o.regional() && cutEach)
+        return fail(QStringLiteral("--rule exg-otsu cuts whole pictures, not regions"));
     if (o.regional() && o.autoCut != Options::Auto::None)
         return fail(QStringLiteral("--auto and --auto-pooled cut whole pictures, not regions"));
     if (o.checks() && o.pooled)

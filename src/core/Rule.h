@@ -42,7 +42,8 @@ struct Rule {
     QString name; // a preset's name; empty for one the user wrote
     std::vector<Condition> conditions;
     // Its one quantity is cut anew for each picture by Otsu's method and counted
-    // from the cut to the top, as --auto otsu does.
+    // from the cut to the top, as --auto otsu does (a picture of one level has no
+    // cut, and is counted by neither front-end).
     bool otsuEach = false;
 
     // "R/G < 0.95 and B/G < 0.95 and ExG > 20"

@@ -100,6 +100,8 @@ QStringList headerOf(const ScanRecord& t, bool reference) {
 ScanRecord templateOf(const Options& o) {
     ScanRecord t;
     if (o.rule) t.rule = o.rule->text();
+    if (o.quantity && o.autoCut != Options::Auto::None) // a rule's columns, as its rows have
+        t.rule = QStringLiteral("cut"), t.ruleQuantity = *o.quantity;
     if (o.regional()) t.regions.push_back({});
     if (o.areas())
         t.scaled = PictureScale{PixelScale{}, {}, ScaleFault::None, false}; // its columns
@@ -156,7 +158,10 @@ void frm1::folderRowsArrived() {
     for (const FileResult& r : folderRun->take()) {
         ++folderDone;
         QList<QStringList> rows;
-        if (r.hasCounts()) { // Ctrl+C's rows, a reference's fault in エラー
+        // A picture cut for itself that has no cut (one level) is counted by nobody,
+        // as pixanta-measure leaves its numbers empty.
+        const bool uncut = o.autoCut != Options::Auto::None && !r.cut;
+        if (r.hasCounts() && !uncut) { // Ctrl+C's rows, a reference's fault in エラー
             rows = cellsOf(resultTable(recordOf(r, o, folderSliders)));
             for (qsizetype i = 0; i < rows.size(); ++i) {
                 QStringList& cells = rows[i];
@@ -173,7 +178,7 @@ void frm1::folderRowsArrived() {
         } else {
             QStringList cells(columns);
             cells[0] = QFileInfo(QFile::decodeName(r.path)).fileName();
-            cells[error] = japaneseReason(r.error);
+            cells[error] = r.error.isEmpty() && uncut ? noCutReason() : japaneseReason(r.error);
             rows << cells;
         }
         if (r.reference)

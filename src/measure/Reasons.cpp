@@ -21,3 +21,7 @@ QString japaneseReason(const QString& why) {
          QStringLiteral("領域に画像の画素がありません")}};
     return words.value(why, QStringLiteral("読めません（%1）").arg(why));
 }
+
+QString noCutReason() {
+    return QStringLiteral("大津の推奨値がありません（画像の値が一つだけです）");
+}

@@ -4,6 +4,7 @@
 
 #include "core/Platform.h"
 #include "core/Recipe.h"
+#include "measure/Reasons.h"
 #include "measure/ScaleDialog.h"
 #include "window/frm1.h"
 
@@ -277,7 +278,7 @@ bool frm1::applyRecipe(const QString& path) {
     QFile f;
     const QByteArray name = QFile::encodeName(path);
     if (!platform::openFile(name, f, &why)) { // never waits on a FIFO
-        why = QStringLiteral("ファイルを開けません");
+        why = QStringLiteral("ファイルを開けません（%1）").arg(japaneseReason(why));
     } else if (const auto r =
                    parseRecipe(f.read(kMaxRecipeBytes + 1), platform::folderOf(name), &why, &fault);
                r) {

@@ -4,6 +4,7 @@
 #include "core/Rule.h"
 #include "core/Threshold.h"
 #include "graph/RuleDialog.h"
+#include "measure/Reasons.h"
 #include "window/frm1.h"
 
 #include <QButtonGroup>
@@ -163,16 +164,23 @@ void frm1::setCut(int level) {
 }
 
 // A rule cut for each picture: Otsu's cut of the area about to be scanned, set
-// on the sliders before the scan counts.
-void frm1::cutForScan(const std::optional<QRect>& area) {
-    if (!colourRule || !colourRule->otsuEach) return;
+// on the sliders before the scan counts; false, said, when the scan cannot go on:
+// with regions (the cut is the whole picture's), or a picture of one level, which
+// has no cut (pixanta-measure leaves such a row's numbers empty).
+bool frm1::cutForScan(const std::optional<QRect>& area) {
+    if (!colourRule || !colourRule->otsuEach) return true;
+    if (!regions.empty()) {
+        say(QStringLiteral("ExG（大津）は画像全体を切ります。領域とは使えません。"),
+            QStringLiteral("Delete で領域を消すか、ほかの規則を選んでください。"));
+        return false;
+    }
     if (!ruleLevels) ruleLevels = LevelTable::compile(colourRule->conditions.front().q);
     std::uint64_t none = 0;
     const auto cut = otsuCut(levelHistogram(picMain->Image(), *ruleLevels, area, &none));
-    if (cut) return setCut(cut->level);
-    // A picture of one level has no cut: its whole range, and the caption says so.
-    hscl1[0]->assignValue(0);
-    hscl1[1]->assignValue(255);
-    cutNote = QStringLiteral("（大津の推奨値なし）");
-    showRuleCaption();
+    if (!cut) {
+        say(QStringLiteral("スキャンしませんでした。"), noCutReason());
+        return false;
+    }
+    setCut(cut->level);
+    return true;
 }

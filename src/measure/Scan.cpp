@@ -68,18 +68,6 @@ void frm1::CountPixel() {
 }
 
 void frm1::cmdScan_Click() {
-    cmdScan->setText(QStringLiteral("スキャン中"));
-    cmdScan->repaint(); // shown for the whole scan, however short
-    lbl4->setVisible(false);
-    picMain->clearMarks(); // a new scan's marks replace the last one's
-    dosu.fill(0);
-    ten = 0;
-    kazu = 0;
-    DrawRange();
-    picGraph->setAutoRedraw(false);
-    picGraph->setDrawWidth(1);
-    picGraph->setForeColor(barColour());
-
     // Sizes and sums are 32-bit, so no rectangle near the Integer limits can overflow.
     Long w = 0, h = 0;
     if (Xf != 0 || Yf != 0 || Xn != 0 || Yn != 0) {
@@ -98,13 +86,26 @@ void frm1::cmdScan_Click() {
     const Long x0 = in.left, y0 = in.top;
     w = in.right - in.left;
     h = in.bottom - in.top;
+    const std::optional<QRect> scanned =
+        whole ? std::nullopt : std::optional<QRect>(QRect(int(x0), int(y0), int(w), int(h)));
+    // A rule cut for each picture: its cut, before anything of the last scan goes.
+    if (!cutForScan(scanned)) return;
+
+    cmdScan->setText(QStringLiteral("スキャン中"));
+    cmdScan->repaint(); // shown for the whole scan, however short
+    lbl4->setVisible(false);
+    picMain->clearMarks(); // a new scan's marks replace the last one's
+    dosu.fill(0);
+    ten = 0;
+    kazu = 0;
+    DrawRange();
+    picGraph->setAutoRedraw(false);
+    picGraph->setDrawWidth(1);
+    picGraph->setForeColor(barColour());
     picSen->setVisible(false);
     ProgressBar1->setVisible(true);
     ProgressBar1->setMaximum(h);
     regionRows.clear();
-    const std::optional<QRect> scanned =
-        whole ? std::nullopt : std::optional<QRect>(QRect(int(x0), int(y0), int(w), int(h)));
-    cutForScan(scanned); // a rule cut for each picture: its cut, before the count
     const Histogram256 hist = !regions.empty()                     ? scanRegions(scanned)
                               : colourRule                         ? scanRule(x0, y0, w, h)
                               : scanEngine == ScanEngine::PerPixel ? scanPerPixel(x0, y0, w, h)

@@ -181,7 +181,7 @@ class frm1 : public QWidget {
     void endColourRule(); // a channel option chosen
     void suggestCut();    // Ctrl+T: Otsu's cut of the last scan, to the top
     void setCut(int level);
-    void cutForScan(const std::optional<QRect>& area);
+    bool cutForScan(const std::optional<QRect>& area);
     void rangeMoved(); // a slider moved: the rule's first quantity follows it
     void channelMenu(const QPoint& at);
 
