@@ -90,6 +90,9 @@ class TestChecks : public QObject {
                         skip = skip || nearEdge(c, x, y);
                     }
                 }
+                // The outlines lie just outside what they bound, on all four sides:
+                // every pixel inside is as counted, the last column and row too.
+                skip = skip && !inside;
                 const QRgb p = field.pixel(x, y);
                 const int d = testDensity(p, channel);
                 const bool counted = inside && d >= lo && d <= hi;

@@ -152,6 +152,9 @@ class TestFirstHour : public QObject {
         QCOMPARE(w->lbl2->text(), QStringLiteral("X=     Y="));
         QCOMPARE(w->lbl1[1]->text(), QStringLiteral("R="));
         QCOMPARE(w->picIro->BackColor(), 0x00FFFFFF);
+        // The ruler strip's density mark goes with them: the range text as at the start.
+        const auto fresh = openWindow();
+        QCOMPARE(onScreen(w->picSen), onScreen(fresh->picSen));
     }
 
     // The series keeps the scale as set: a resample changes the picture's own only.

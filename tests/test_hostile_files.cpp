@@ -200,6 +200,9 @@ class TestHostileFiles : public QObject {
         writeBytes(at + "batch/notes.txt", "not a picture");
         writeBytes(at + "batch/fake.TIF", "not a picture, but named as one");
         writeBytes(at + "batch/empty.webp", {});
+        // links to nothing: one named as a picture gets its row, the other is counted
+        ::symlink("nowhere", (at + "batch/gone.png").constData());
+        ::symlink("nowhere", (at + "batch/gone.txt").constData());
         return dir.path();
     }
 
@@ -284,12 +287,13 @@ class TestHostileFiles : public QObject {
             << red + "--marks plain/sub pic.png" << 3
             << "cannot make the folder plain/sub: Not a directory" << QStringList();
         QTest::newRow("a walk mirrored")
-            << red + "--marks out -r batch" << 1 << "batch: 1 file is not a picture, skipped"
+            << red + "--marks out -r batch" << 1 << "batch: 2 files are not pictures, skipped"
             << QStringList{"batch/G.jpg>out/G.jpg", "batch/empty.webp>!", "batch/fake.TIF>!",
-                           "batch/sub/G.png>out/sub/G.jpg"};
+                           "batch/gone.png>!", "batch/sub/G.png>out/sub/G.jpg"};
         QTest::newRow("a walk's folder ending in a slash")
-            << red + "--marks out/ batch/" << 1 << "batch/: 1 file is not a picture, skipped"
-            << QStringList{"batch/G.jpg>out/G.jpg", "batch/empty.webp>!", "batch/fake.TIF>!"};
+            << red + "--marks out/ batch/" << 1 << "batch/: 2 files are not pictures, skipped"
+            << QStringList{"batch/G.jpg>out/G.jpg", "batch/empty.webp>!", "batch/fake.TIF>!",
+                           "batch/gone.png>!"};
         QTest::newRow("pictures named themselves, flat")
             << red + "--marks out batch/G.jpg batch/sub/G.png" << 0 << ""
             << QStringList{"batch/G.jpg>out/G.jpg", "batch/sub/G.png>out/G-2.jpg"};
@@ -310,8 +314,14 @@ class TestHostileFiles : public QObject {
         const QString said = platform::portable() ? says.section(QLatin1Char(':'), 0, 0) : says;
         QVERIFY2(run.err.contains(said), qPrintable(run.err));
         QVERIFY2(!run.err.contains(QStringLiteral("Unknown")), qPrintable(run.err));
+        // A folder for the check images that cannot be had stops the run before
+        // anything is written; otherwise the header always comes.
+        if (says.startsWith(QLatin1String("cannot make the folder"))) {
+            QCOMPARE(run.out, QString());
+            return;
+        }
         const QList<QStringList> table = tableRows(run.out, ',');
-        QVERIFY(!table.isEmpty()); // the header, always
+        QVERIFY(!table.isEmpty());
         const QStringList head = table.first();
         const qsizetype marks = head.indexOf(QStringLiteral("check_image"));
         QCOMPARE(marks >= 0, script.contains(QStringLiteral("--marks")));

@@ -712,13 +712,13 @@ int runBatch(const Options& o, Output& out, bool progress) {
                      qPrintable(out.reason()));
         return 3;
     };
-    if (o.format != Options::Format::Jsonl && !out.write(headerLine(o).toUtf8() + '\n'))
-        return failedWrite();
     CheckWriter checks(o);
-    if (!checks.prepare()) { // before any picture is measured
+    if (!checks.prepare()) { // before anything is written or measured
         std::fprintf(stderr, "pixanta-measure: %s\n", qPrintable(checks.reason()));
         return 3;
     }
+    if (o.format != Options::Format::Jsonl && !out.write(headerLine(o).toUtf8() + '\n'))
+        return failedWrite();
     int status = 0;
     qint64 done = 0;
     Histogram256 pooledHist{};

@@ -141,8 +141,14 @@ void Feed::walk(const QByteArray& top) {
         for (const QByteArray& name : names) {
             QByteArray path = joined(item.path, name);
             const platform::Kind kind = platform::statusOf(path).kind;
-            if (kind == platform::Kind::Missing || kind == platform::Kind::Unreadable)
-                continue; // a link to nothing
+            if (kind == platform::Kind::Missing || kind == platform::Kind::Unreadable) {
+                // a link to nothing: its row when named as a picture, else counted
+                if (namedLikePicture(name))
+                    found.push_back({std::move(path), false});
+                else
+                    ++skipped;
+                continue;
+            }
             if (kind == platform::Kind::Folder) {
                 if (m_o.recursive) found.push_back({std::move(path), true});
             } else if (kind != platform::Kind::File || namedLikePicture(name) ||

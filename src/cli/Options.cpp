@@ -280,7 +280,8 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
                     ok = number(p[k].trimmed(), -1000000000, 1000000000,
                                 &c[size_t(k)]); // pictures past the window's limits too
                 if (!ok)
-                    return bad(QStringLiteral("--rect: '%1' is not four whole numbers X0,Y0,X1,Y1")
+                    return bad(QStringLiteral("--rect: '%1' is not four whole numbers X0,Y0,X1,Y1 "
+                                              "from -1000000000 to 1000000000")
                                    .arg(v));
                 const int x0 = std::min(c[0], c[2]), x1 = std::max(c[0], c[2]);
                 const int y0 = std::min(c[1], c[3]), y1 = std::max(c[1], c[3]);

@@ -35,8 +35,10 @@ QImage outlinedCheck(const QImage& painted, const std::vector<CheckOutline>& out
         p.setPen(QPen(QColor::fromRgb(o.colour), 2));
         if (o.shape.rect) {
             const QRectF& r = *o.shape.rect;
-            p.drawRect(QRectF(r.left() * sx - 1, r.top() * sy - 1, r.width() * sx + 1,
-                              r.height() * sy + 1));
+            // The two-pixel pen on the pixels just outside, on all four sides: the
+            // right and bottom edges lie one past the last column and row inside.
+            p.drawRect(QRectF(r.left() * sx - 1, r.top() * sy - 1, r.width() * sx + 2,
+                              r.height() * sy + 2));
         }
         for (const auto& ring : o.shape.rings) {
             QPolygonF poly;

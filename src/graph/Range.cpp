@@ -17,6 +17,11 @@ void frm1::DrawRange() {
     picGraph->Cls();
     barsShown = false;
     drawRangeMarks();
+    drawRangeText();
+}
+
+void frm1::drawRangeText() {
+    densityMarkShown = false;
     picSen->Cls();
     picSen->setCurrentX(60);
     picSen->setCurrentY(0);
@@ -58,6 +63,7 @@ Integer densityAt(float X) {
 } // namespace
 
 void frm1::picGraph_MouseMove(int, int, float X, float) {
+    densityMarkShown = false;
     picSen->Cls();
     const Integer d = densityAt(X);
     picSen->setCurrentX(100);

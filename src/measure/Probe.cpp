@@ -34,4 +34,5 @@ void frm1::clearProbe() {
     lbl1[3]->setText(QStringLiteral("B="));
     lbl2->setText(QStringLiteral("X=     Y="));
     picIro->setBackColor(0x00FFFFFF);
+    if (densityMarkShown) drawRangeText(); // the mark described the pixel no longer read
 }

@@ -124,6 +124,8 @@ class frm1 : public QWidget {
     void ReadPixel();
     void DrawRange();
     void drawRangeMarks(); // the two grey lines of DrawRange
+    void drawRangeText();  // and its text on the ruler strip
+    bool densityMarkShown = false; // the ruler strip shows the probe's density mark
     void CountPixel();
     void PrintResult();
     void SetPen();

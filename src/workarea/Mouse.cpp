@@ -72,6 +72,7 @@ void frm1::picMain_MouseMove(int, int Shift, float X, float Y) {
         picSen->setDrawWidth(1);
         picSen->setForeColor(kBlue);
         picSen->Line(c + 20, 0, c + 20, 200);
+        densityMarkShown = true;
     }
 }
 
