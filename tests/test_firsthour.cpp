@@ -263,6 +263,14 @@ class TestFirstHour : public QObject {
             0);
         const QList<QByteArray> lines = out.trimmed().split('\n');
         QCOMPARE(lines.size(), 2);
+        // The same settings as --channel ExG --auto otsu: their parts merge.
+        QCOMPARE(
+            measure({QStringLiteral("--rule"), QStringLiteral("exg-otsu"),
+                     QStringLiteral("--print-recipe")})
+                .out,
+            measure({QStringLiteral("--channel"), QStringLiteral("ExG"), QStringLiteral("--auto"),
+                     QStringLiteral("otsu"), QStringLiteral("--print-recipe")})
+                .out);
         for (int i = 0; i < 2; ++i) {
             open(paths[i]);
             w->cmdScan_Click();

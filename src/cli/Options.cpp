@@ -510,6 +510,15 @@ std::optional<Options> parseOptions(const QByteArrayList& cliArgs, QString* erro
     }
     if (!readArgs(cliArgs, QString(), false)) return std::nullopt;
     measured.regions = o.regions;
+    // exg-otsu is ExG cut for each picture: recorded as such, so that its parts and
+    // --print-recipe are those of --channel ExG --auto otsu, and merge with them.
+    if (presetRule && presetRule->otsuEach && !measured.find(QStringLiteral("channel")) &&
+        !measured.find(QStringLiteral("auto")) && !measured.find(QStringLiteral("auto-pooled"))) {
+        measured.remove(QStringLiteral("rule"));
+        measured.add(QStringLiteral("channel"),
+                     QLatin1String(infoOf(presetRule->conditions.front().q).name));
+        measured.add(QStringLiteral("auto"), QStringLiteral("otsu"));
+    }
     o.recipe = measured;
     o.digest = recipeDigest(measured);
     // A quantity cut for each picture: --channel Q --auto otsu, by its preset's name.
