@@ -123,8 +123,8 @@ class frm1 : public QWidget {
     // ---- shared procedures ---------------------------------------------------
     void ReadPixel();
     void DrawRange();
-    void drawRangeMarks(); // the two grey lines of DrawRange
-    void drawRangeText();  // and its text on the ruler strip
+    void drawRangeMarks();         // the two grey lines of DrawRange
+    void drawRangeText();          // and its text on the ruler strip
     bool densityMarkShown = false; // the ruler strip shows the probe's density mark
     void CountPixel();
     void PrintResult();
