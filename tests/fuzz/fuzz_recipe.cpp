@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray text(reinterpret_cast<const char*>(data), qsizetype(size));
     QString why;
     RecipeFault fault;
-    const auto recipe = parseRecipe(text, dir->path(), &why, &fault);
+    const auto recipe = parseRecipe(text, QFile::encodeName(dir->path()), &why, &fault);
     if (!recipe) {
         if (why.isEmpty()) __builtin_trap(); // a refusal always says why
         return 0;
