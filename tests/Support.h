@@ -116,6 +116,22 @@ inline QImage onScreen(QWidget* w) {
                           QSize(qRound(w->width() * dpr), qRound(w->height() * dpr))));
 }
 
+// The test's own membership of a polygon (centres, even-odd, an edge's upper
+// end counted, crossings strictly right of the centre), in halves of a pixel.
+inline bool inPolygon(const std::vector<QPointF>& ring, int x, int y) {
+    const qint64 cx = 2 * qint64(x) + 1, cy = 2 * qint64(y) + 1;
+    bool in = false;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const qint64 ax = qRound64(2 * ring[i].x()), ay = qRound64(2 * ring[i].y());
+        const qint64 bx = qRound64(2 * ring[(i + 1) % ring.size()].x());
+        const qint64 by = qRound64(2 * ring[(i + 1) % ring.size()].y());
+        if ((ay <= cy) == (by <= cy)) continue;
+        const qint64 s = (ax - cx) * (by - ay) + (cy - ay) * (bx - ax);
+        if (by > ay ? s > 0 : s < 0) in = !in;
+    }
+    return in;
+}
+
 // Mouse events on a widget, with the buttons and modifiers each one carries.
 inline void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
                       Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
@@ -267,10 +283,15 @@ inline void dropFiles(QWidget* target, const QStringList& paths) {
 }
 
 // A picture written as PNG and opened in the window as through 「開く」; its path.
-inline QString openInWindow(frm1& w, const QString& path, const QImage& img) {
-    writeFile(path, encoded(img, "PNG"));
+// A file opened through 「開く」, its name given as the dialog's answer.
+inline void openPath(frm1& w, const QString& path) {
     w.CommonDialog1.scriptedAnswer = [path](const CommonDialog&) { return QStringList{path}; };
     w.cmdHiraku_Click();
+}
+
+inline QString openInWindow(frm1& w, const QString& path, const QImage& img) {
+    writeFile(path, encoded(img, "PNG"));
+    openPath(w, path);
     return path;
 }
 

@@ -54,10 +54,7 @@ class TestFirstHour : public QObject {
     std::unique_ptr<frm1> w;
     QTemporaryDir dir;
 
-    void open(const QString& path) {
-        w->CommonDialog1.scriptedAnswer = [path](const CommonDialog&) { return QStringList{path}; };
-        w->cmdHiraku_Click();
-    }
+    void open(const QString& path) { openPath(*w, path); }
     void key(int k, Qt::KeyboardModifiers m = Qt::ControlModifier) {
         QTest::keyClick(w->windowHandle(), Qt::Key(k), m);
     }

@@ -19,21 +19,6 @@ QImage field(int w, int h) {
     return img;
 }
 
-// The test's own membership of a polygon (centres, even-odd), in halves of a pixel.
-bool inPolygon(const std::vector<QPointF>& ring, int x, int y) {
-    const qint64 cx = 2 * qint64(x) + 1, cy = 2 * qint64(y) + 1;
-    bool in = false;
-    for (size_t i = 0; i < ring.size(); ++i) {
-        const qint64 ax = qRound64(2 * ring[i].x()), ay = qRound64(2 * ring[i].y());
-        const qint64 bx = qRound64(2 * ring[(i + 1) % ring.size()].x());
-        const qint64 by = qRound64(2 * ring[(i + 1) % ring.size()].y());
-        if ((ay <= cy) == (by <= cy)) continue;
-        const qint64 s = (ax - cx) * (by - ay) + (cy - ay) * (bx - ax);
-        if (by > ay ? s > 0 : s < 0) in = !in;
-    }
-    return in;
-}
-
 } // namespace
 
 class TestWindowEdges : public QObject {

@@ -194,11 +194,7 @@ QStringList fields(const FileResult& r, const Options& o, const std::optional<Cu
     } else if (o.autoCut != Options::Auto::None) {
         const Quantity q = cutQuantity(o);
         const std::optional<Cut> cut = o.pooled ? pooledCut : r.cut;
-        std::uint64_t above = 0, all = r.noValue;
-        for (int l = 0; l < 256; ++l) {
-            all += hist[size_t(l)];
-            if (cut && l >= cut->level) above += hist[size_t(l)];
-        }
+        const auto [above, all] = countFromCut(hist, r.noValue, cut);
         f << QLatin1String(infoOf(q).name) << QLatin1String(methodWord(o))
           << (ok && cut ? levelStartText(q, cut->level) : QString())
           << (ok && cut ? QString::number(cut->eta, 'f', 6) : QString())
@@ -566,6 +562,16 @@ Plan Plan::of(const Options& o) {
         }
     }
     return p;
+}
+
+CutCount countFromCut(const Histogram256& hist, std::uint64_t noValue,
+                      const std::optional<Cut>& cut) {
+    CutCount n{0, noValue};
+    for (int l = 0; l < 256; ++l) {
+        n.all += hist[size_t(l)];
+        if (cut && l >= cut->level) n.above += hist[size_t(l)];
+    }
+    return n;
 }
 
 QString headerLine(const Options& o) {

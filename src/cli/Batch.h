@@ -44,6 +44,14 @@ struct Plan {
 // Decodes and counts one file exactly as the window does.
 FileResult measureFile(const QByteArray& path, const Options& o, const Plan& plan);
 
+// A cut's count: the levels from the cut to the top, and all the pixels (those
+// without a value too); no cut counts none.
+struct CutCount {
+    std::uint64_t above = 0, all = 0;
+};
+CutCount countFromCut(const Histogram256& hist, std::uint64_t noValue,
+                      const std::optional<Cut>& cut);
+
 QString headerLine(const Options& o);
 // A row of fields under those column names, written in the format.
 QString rowLine(const QStringList& names, const QStringList& fields, Options::Format format);

@@ -58,10 +58,8 @@ ScanRecord recordOf(const FileResult& r, const Options& o, std::pair<int, int> s
                      .text();
         s.kara = std::min(cut, 255), s.made = 255;
         s.hist = r.hist;
-        for (int l = 0; l < 256; ++l) {
-            s.ten += double(r.hist[size_t(l)]);
-            if (l >= cut) s.kazu += double(r.hist[size_t(l)]);
-        }
+        const CutCount n = countFromCut(r.hist, r.noValue, r.cut);
+        s.kazu = double(n.above), s.ten = double(n.all);
     } else {
         if (r.regions.empty()) std::tie(s.kazu, s.ten, s.noValue) = counts(r.hist, r.rules);
         s.hist = r.hist;

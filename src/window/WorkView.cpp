@@ -154,11 +154,8 @@ void WorkView::fitByKey() {
 }
 
 void WorkView::reset() {
-    if (m_fitting) {
-        m_box->setView(m_box->viewScale(), QPoint(0, 0));
-        return fit();
-    }
-    m_box->setView(Scale{}, QPoint(0, 0));
+    const auto s = m_fitting ? fitScale() : std::nullopt;
+    m_box->setView(s.value_or(Scale{}), QPoint(0, 0));
 }
 
 std::optional<WorkView::Scale> WorkView::fitScale() const {
